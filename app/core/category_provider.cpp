@@ -1,0 +1,74 @@
+#include "core/category_provider.h"
+
+#include "core/database/db_helper.h"
+#include "utils/console.h"
+#include "utils/lockwren_error.h"
+
+#include <algorithm>
+
+CategoryProvider::CategoryProvider(QObject* parent) : QObject(parent) {}
+
+CategoryProvider& CategoryProvider::instance() {
+    static auto* provider = new CategoryProvider(); // lives until the process ends
+    return *provider;
+}
+
+QCoro::Task<void> CategoryProvider::loadCategories() {
+    try {
+        QList<QVariantMap> rows = co_await DBHelper::getAllCategories();
+        // Stable: equal sort orders keep the order of the query; a missing value counts as 0.
+        std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap& a, const QVariantMap& b) {
+            return a.value(QStringLiteral("sort_order")).toLongLong() <
+                   b.value(QStringLiteral("sort_order")).toLongLong();
+        });
+        m_categories = std::move(rows);
+        m_isLoaded = true;
+    } catch (const std::exception& e) {
+        Console::line(QStringLiteral("加载分类失败: ") + errorText(e));
+    }
+    Q_EMIT changed();
+}
+
+void CategoryProvider::setSelectedCategoryId(const QString& id) {
+    if (id == m_selectedCategoryId)
+        return;
+    m_selectedCategoryId = id;
+    Q_EMIT changed();
+}
+
+void CategoryProvider::setTabIndex(int index) {
+    if (index == m_tabIndex)
+        return;
+    m_tabIndex = index;
+    Q_EMIT changed();
+}
+
+void CategoryProvider::setSearchQuery(const QString& text) {
+    if (text == m_searchQuery)
+        return;
+    m_searchQuery = text;
+    Q_EMIT changed();
+}
+
+void CategoryProvider::selectCategoryAndJump(const QString& id) {
+    m_selectedCategoryId = id;
+    m_tabIndex = 0;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> CategoryProvider::updateSortOrder(QList<QVariantMap> list) {
+    m_categories = list;
+    Q_EMIT changed();
+    for (int i = 0; i < list.size(); ++i) {
+        // Built outside the co_await: GCC 12 mis-compiles braced lists inside await expressions.
+        QVariantMap values;
+        values.insert(QStringLiteral("sort_order"), i);
+        const QString id = list.at(i).value(QStringLiteral("id")).toString();
+        co_await DBHelper::updateCategory(id, values);
+    }
+}
+
+void CategoryProvider::notifyDataChanged() {
+    ++m_dataVersion;
+    Q_EMIT changed();
+}

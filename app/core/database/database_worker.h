@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/database/sqlite_connection.h"
+#include "utils/lockwren_error.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// Owns the one connection and runs every statement on one thread, in the order the calls were issued.
+// The connection is opened by the first job that needs it; after a failed open the slot stays empty,
+// so the next job tries again.
+class DatabaseWorker {
+public:
+    using Opener = std::function<std::unique_ptr<SqliteConnection>()>;
+
+    explicit DatabaseWorker(Opener opener);
+    ~DatabaseWorker();
+
+    // Runs fn(connection) on the database thread and resumes the caller with its result.
+    // Errors come back to the caller as LockwrenError.
+    template <typename Fn> auto run(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn, SqliteConnection&>> {
+        using T = std::invoke_result_t<Fn, SqliteConnection&>;
+        auto job = [this, fn = std::move(fn)]() mutable -> Outcome<T> {
+            Outcome<T> out;
+            try {
+                SqliteConnection& connection = connectionOnWorker();
+                if constexpr (std::is_void_v<T>) {
+                    fn(connection);
+                    out.value = true;
+                } else {
+                    out.value = fn(connection);
+                }
+            } catch (const std::exception& e) {
+                out.error = errorText(e);
+            }
+            return out;
+        };
+        Outcome<T> out = co_await QtConcurrent::run(&m_pool, std::move(job));
+        if (!out.value)
+            throw LockwrenError(out.error);
+        if constexpr (!std::is_void_v<T>)
+            co_return std::move(*out.value);
+    }
+
+    // Drops the connection (on the database thread); the next job opens the file again.
+    QCoro::Task<void> close();
+
+private:
+    template <typename T> struct Outcome {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+        QString error;
+    };
+
+    SqliteConnection& connectionOnWorker();
+
+    Opener m_opener;
+    std::unique_ptr<SqliteConnection> m_connection; // touched only on the database thread
+    QThreadPool m_pool;
+};

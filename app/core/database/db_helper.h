@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class SqliteConnection;
+class DatabaseWorker;
+
+// The shared connection, for the few callers that run a query of their own.
+class Database {
+public:
+    explicit Database(DatabaseWorker& worker) : m_worker(worker) {}
+    // Values are always bound; never splice outside text into sql.
+    QCoro::Task<QList<QVariantMap>> query(QString sql, QVariantList args = {});
+    QCoro::Task<qint64> execute(QString sql, QVariantList args = {});
+
+private:
+    DatabaseWorker& m_worker;
+};
+
+// The only place that knows table names, columns and SQL. Every operation runs on the database
+// thread and fails with LockwrenError carrying SQLite's message.
+class DBHelper {
+public:
+    static constexpr int kVersion = 12;
+
+    // Opens (creating or upgrading) the file on first use; later calls return the same connection.
+    static QCoro::Task<Database*> database();
+
+    static QCoro::Task<QList<QVariantMap>> getAllPasswords();
+    static QCoro::Task<qint64> insertPassword(QVariantMap record);
+    static QCoro::Task<qint64> updatePassword(QString id, QVariantMap record);
+    static QCoro::Task<qint64> deletePassword(QString id);
+    static QCoro::Task<qint64> updateLiked(QString id, bool liked);
+
+    static QCoro::Task<QList<QVariantMap>> getAllCategories();
+    static QCoro::Task<qint64> insertCategory(QVariantMap category);
+    static QCoro::Task<qint64> updateCategory(QString id, QVariantMap values);
+    static QCoro::Task<qint64> deleteCategory(QString id);
+
+    static QCoro::Task<std::optional<QString>> getMasterPassword();
+    static QCoro::Task<void> saveMasterPassword(QString hash);
+    static QCoro::Task<std::optional<int>> getAutoLockMinutes();
+    static QCoro::Task<void> saveAutoLockMinutes(int minutes);
+
+    // Record map -> row map: createdTime/updateTime renamed, booleans to 1/0, unknown keys dropped.
+    static QVariantMap _prepareDataForDb(const QVariantMap& record);
+
+    // Local time as "yyyy-MM-ddTHH:mm:ss.mmm[uuu]" (microseconds only when not zero).
+    static QString timestampText();
+    static QString timestampText(qint64 microsSinceEpoch);
+
+    // The folder and file the connection uses: <base>/lockwren_new/data/lockwren.db.
+    static QString dataFolder();
+    static QString databasePath();
+
+    // Closes the connection so the next operation opens the file again (tests switch folders).
+    static QCoro::Task<void> closeConnection();
+
+    // Steps of the open procedure, run on the database thread.
+    static std::unique_ptr<SqliteConnection> _initDatabase();
+    static void _onCreate(SqliteConnection& db);
+    static void _onUpgrade(SqliteConnection& db, int oldVersion, int newVersion);
+    static void _insertDefaultCategories(SqliteConnection& db);
+
+private:
+    static DatabaseWorker& worker();
+};

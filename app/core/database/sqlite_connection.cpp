@@ -1,0 +1,152 @@
+#include "core/database/sqlite_connection.h"
+
+#include "core/database/sqlite_api.h"
+#include "utils/lockwren_error.h"
+
+namespace {
+// Finalizes a statement on every path out of a call.
+struct Statement {
+    const SqliteApi& api;
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() {
+        if (stmt)
+            api.finalize(stmt);
+    }
+};
+} // namespace
+
+SqliteConnection::SqliteConnection(const QString& path) : m_api(SqliteLibrary::api()), m_path(path) {
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = m_api.open_v2(utf8.constData(), &m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(m_api.errmsg(m_db)) : QStringLiteral("out of memory");
+        m_api.close_v2(m_db);
+        m_db = nullptr;
+        throw LockwrenError(message);
+    }
+    // Another process holding the file gets a short grace period before the call fails.
+    m_api.busy_timeout(m_db, 1000);
+}
+
+SqliteConnection::~SqliteConnection() {
+    if (m_db)
+        m_api.close_v2(m_db);
+}
+
+void SqliteConnection::fail(int) const {
+    throw LockwrenError(QString::fromUtf8(m_api.errmsg(m_db)));
+}
+
+static void bindValue(const SqliteApi& api, sqlite3_stmt* stmt, int index, const QVariant& value, int& rc) {
+    if (!value.isValid() || value.isNull()) {
+        rc = api.bind_null(stmt, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        rc = api.bind_int64(stmt, index, value.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        rc = api.bind_int64(stmt, index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = api.bind_double(stmt, index, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = api.bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        rc = api.bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QList<QVariantMap> SqliteConnection::query(const QString& sql, const QVariantList& args) {
+    Statement st{m_api};
+    const QByteArray utf8 = sql.toUtf8();
+    if (m_api.prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st.stmt, nullptr) != SQLITE_OK)
+        fail(0);
+    for (int i = 0; i < args.size(); ++i) {
+        int rc = SQLITE_OK;
+        bindValue(m_api, st.stmt, i + 1, args.at(i), rc);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    QList<QVariantMap> rows;
+    if (!st.stmt) // an empty statement (only white space or comments)
+        return rows;
+    const int columns = m_api.column_count(st.stmt);
+    QStringList names;
+    names.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        names << QString::fromUtf8(m_api.column_name(st.stmt, c));
+    for (;;) {
+        const int rc = m_api.step(st.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail(rc);
+        QVariantMap row;
+        for (int c = 0; c < columns; ++c) {
+            switch (m_api.column_type(st.stmt, c)) {
+            case SQLITE_INTEGER:
+                row.insert(names[c], qint64(m_api.column_int64(st.stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.insert(names[c], m_api.column_double(st.stmt, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(m_api.column_text(st.stmt, c));
+                row.insert(names[c], QString::fromUtf8(text, m_api.column_bytes(st.stmt, c)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* data = static_cast<const char*>(m_api.column_blob(st.stmt, c));
+                row.insert(names[c], QByteArray(data, m_api.column_bytes(st.stmt, c)));
+                break;
+            }
+            default:
+                row.insert(names[c], QVariant());
+                break;
+            }
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+qint64 SqliteConnection::execute(const QString& sql, const QVariantList& args) {
+    query(sql, args);
+    return m_api.changes(m_db);
+}
+
+qint64 SqliteConnection::lastInsertRowId() const {
+    return m_api.last_insert_rowid(m_db);
+}
+
+int SqliteConnection::userVersion() {
+    const auto rows = query(QStringLiteral("PRAGMA user_version"));
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("user_version")).toInt();
+}
+
+void SqliteConnection::setUserVersion(int version) {
+    // PRAGMA takes no bound arguments; the value is an integer we formed ourselves.
+    execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+bool SqliteConnection::inTransaction() const {
+    return m_api.get_autocommit(m_db) == 0;
+}

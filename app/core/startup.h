@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QCoroTask>
+
+// The start-up steps that come before the first window: bind SQLite, open the vault, read or
+// create the device key. A failing step prints its console line and start-up goes on.
+namespace Startup {
+QCoro::Task<void> prepareServices();
+}

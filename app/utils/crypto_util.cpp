@@ -1,0 +1,147 @@
+#include "utils/crypto_util.h"
+
+#include "utils/device_key.h"
+#include "utils/lockwren_error.h"
+#include "utils/secure_random.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace {
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext newContext() {
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!ctx)
+        throw LockwrenError(QStringLiteral("Cipher context could not be created"));
+    return ctx;
+}
+
+const auto* bytesOf(const QByteArray& data) {
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+void requireKeyAndNonce(const QByteArray& key, const QByteArray& nonce) {
+    if (key.size() != 32)
+        throw LockwrenError(QStringLiteral("Device key has the wrong length"));
+    if (nonce.isEmpty())
+        throw LockwrenError(QStringLiteral("Invalid format"));
+}
+
+QByteArray strictBase64(const QString& text) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    // toLatin1 turns non-Latin-1 characters into '?', which the strict decoder rejects too.
+    if (!decoded)
+        throw LockwrenError(QStringLiteral("Invalid Base64 data"));
+    return *decoded;
+}
+
+QCoro::Task<QByteArray> requireKey() {
+    const std::optional<QByteArray> key = co_await DeviceKeyManager::getKey();
+    if (!key)
+        throw LockwrenError(QStringLiteral("Device key missing"));
+    co_return *key;
+}
+
+struct Pieces {
+    QByteArray nonce;
+    QByteArray sealed;
+};
+
+Pieces splitStored(const QString& stored) {
+    const QStringList pieces = stored.split(QLatin1Char(':'));
+    if (pieces.size() != 3 || pieces.at(0) != QLatin1String("v1"))
+        throw LockwrenError(QStringLiteral("Invalid format"));
+    return {strictBase64(pieces.at(1)), strictBase64(pieces.at(2))};
+}
+
+QString joinStored(const QByteArray& nonce, const QByteArray& sealed) {
+    return QStringLiteral("v1:") + QString::fromLatin1(nonce.toBase64()) + QLatin1Char(':') +
+           QString::fromLatin1(sealed.toBase64());
+}
+} // namespace
+
+QByteArray CryptoUtil::aesGcmSeal(const QByteArray& key, const QByteArray& nonce, const QByteArray& plain) {
+    requireKeyAndNonce(key, nonce);
+    CipherContext ctx = newContext();
+    QByteArray out(plain.size() + kTagLength, Qt::Uninitialized);
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    int len = 0;
+    int total = 0;
+    bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) == 1 &&
+              EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce)) == 1;
+    if (ok && !plain.isEmpty()) {
+        ok = EVP_EncryptUpdate(ctx.get(), outBytes, &len, bytesOf(plain), int(plain.size())) == 1;
+        total = len;
+    }
+    ok = ok && EVP_EncryptFinal_ex(ctx.get(), outBytes + total, &len) == 1;
+    total += len;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, outBytes + total) == 1;
+    if (!ok)
+        throw LockwrenError(QStringLiteral("Encryption failed"));
+    out.resize(total + kTagLength);
+    return out;
+}
+
+QByteArray CryptoUtil::aesGcmOpen(const QByteArray& key, const QByteArray& nonce, const QByteArray& sealed) {
+    requireKeyAndNonce(key, nonce);
+    if (sealed.size() < kTagLength)
+        throw LockwrenError(QStringLiteral("Message authentication failed"));
+    const int cipherLength = int(sealed.size()) - kTagLength;
+    QByteArray tag = sealed.right(kTagLength);
+    CipherContext ctx = newContext();
+    QByteArray out(cipherLength, Qt::Uninitialized);
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    int len = 0;
+    int total = 0;
+    bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) == 1 &&
+              EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce)) == 1;
+    if (ok && cipherLength > 0) {
+        ok = EVP_DecryptUpdate(ctx.get(), outBytes, &len, bytesOf(sealed), cipherLength) == 1;
+        total = len;
+    }
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, tag.data()) == 1;
+    if (!ok)
+        throw LockwrenError(QStringLiteral("Decryption failed"));
+    if (EVP_DecryptFinal_ex(ctx.get(), outBytes + total, &len) != 1)
+        throw LockwrenError(QStringLiteral("Message authentication failed"));
+    out.resize(total + len);
+    return out;
+}
+
+QString CryptoUtil::encryptWithKey(const QString& plain, const QByteArray& key, const QByteArray& nonce) {
+    return joinStored(nonce, aesGcmSeal(key, nonce, plain.toUtf8()));
+}
+
+QString CryptoUtil::decryptWithKey(const QString& stored, const QByteArray& key) {
+    const Pieces pieces = splitStored(stored);
+    // Malformed UTF-8 becomes U+FFFD rather than an error.
+    return QString::fromUtf8(aesGcmOpen(key, pieces.nonce, pieces.sealed));
+}
+
+QCoro::Task<QString> CryptoUtil::encrypt(QString plain) {
+    if (plain.isEmpty())
+        co_return QString();
+    const QByteArray key = co_await requireKey();
+    co_return encryptWithKey(plain, key, SecureRandom::bytes(kNonceLength));
+}
+
+QCoro::Task<QString> CryptoUtil::decrypt(QString stored) {
+    const Pieces pieces = splitStored(stored); // format errors come before the key is read
+    const QByteArray key = co_await requireKey();
+    co_return QString::fromUtf8(aesGcmOpen(key, pieces.nonce, pieces.sealed));
+}
+
+QCoro::Task<QString> CryptoUtil::safeDecrypt(QString stored) {
+    if (stored.isEmpty())
+        co_return QString();
+    try {
+        co_return co_await decrypt(stored);
+    } catch (const std::exception&) {
+        co_return stored;
+    }
+}

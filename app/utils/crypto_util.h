@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+// Field cipher: "v1:" + Base64(12-byte nonce) + ":" + Base64(ciphertext + 16-byte tag), AES-256-GCM
+// under the device key, no associated data. Every call reads the key from the secret store.
+class CryptoUtil {
+public:
+    static QCoro::Task<QString> encrypt(QString plain);
+    static QCoro::Task<QString> decrypt(QString stored);
+    // The plain text when decrypt succeeds, otherwise the input unchanged. Never fails.
+    static QCoro::Task<QString> safeDecrypt(QString stored);
+
+    // The pure cipher steps, with an explicit key and nonce (benchmarks, tests, known answers).
+    static QString encryptWithKey(const QString& plain, const QByteArray& key, const QByteArray& nonce);
+    static QString decryptWithKey(const QString& stored, const QByteArray& key);
+
+    // Raw AES-256-GCM: returns ciphertext with the tag appended / the plaintext. Throws LockwrenError.
+    static QByteArray aesGcmSeal(const QByteArray& key, const QByteArray& nonce, const QByteArray& plain);
+    static QByteArray aesGcmOpen(const QByteArray& key, const QByteArray& nonce, const QByteArray& sealed);
+
+    static constexpr int kNonceLength = 12;
+    static constexpr int kTagLength = 16;
+};

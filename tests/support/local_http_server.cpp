@@ -1,0 +1,75 @@
+#include "support/local_http_server.h"
+
+#include <QTcpSocket>
+
+LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent) {
+    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
+}
+
+bool LocalHttpServer::start() {
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 LocalHttpServer::port() const {
+    return m_server.serverPort();
+}
+
+QUrl LocalHttpServer::url(const QString& path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+void LocalHttpServer::setRoute(const QString& path, const Response& response) {
+    m_routes.insert(path, response);
+}
+
+void LocalHttpServer::removeRoute(const QString& path) {
+    m_routes.remove(path);
+}
+
+void LocalHttpServer::onConnection() {
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        auto* buffer = new QByteArray();
+        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+            delete buffer;
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer->left(end);
+            buffer->clear();
+            answer(socket, head);
+        });
+    }
+}
+
+void LocalHttpServer::answer(QTcpSocket* socket, const QByteArray& requestHead) {
+    const QList<QByteArray> requestLine = requestHead.split('\n').value(0).trimmed().split(' ');
+    const QString path = QString::fromUtf8(requestLine.value(1));
+    m_requests << path;
+
+    Response response;
+    if (m_routes.contains(path)) {
+        response = m_routes.value(path);
+    } else {
+        response.status = 404;
+        response.body = "not found";
+        response.contentType = "text/plain";
+    }
+
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
+    // A cut response still declares the whole length, so the client sees the body end early.
+    if (response.sendContentLength || response.cutAfterBytes >= 0)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (response.cutAfterBytes >= 0)
+        socket->write(response.body.left(response.cutAfterBytes));
+    else
+        socket->write(response.body);
+    socket->flush();
+    socket->disconnectFromHost();
+}
