@@ -8,7 +8,7 @@ packages=(
     libzxing-dev libxlsxwriter-dev libzip-dev
     fonts-material-design-icons-iconfont fonts-noto-cjk
     xvfb xauth trayer gnome-keyring dbus dbus-x11 libsecret-tools
-    qrencode oathtool zxing-cpp-tools imagemagick python3
+    qrencode oathtool zxing-cpp-tools imagemagick python3 python3-cryptography
 )
 missing=()
 for p in "${packages[@]}"; do
