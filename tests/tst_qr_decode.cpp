@@ -36,6 +36,22 @@ bool run(const QString& program, const QStringList& arguments, QByteArray* outpu
     return true;
 }
 
+// A stand-in for decode_qr that records what it was given and answers with a set text.
+struct FakeExport {
+    static inline QByteArray seen;
+    static inline int seenWidth = 0;
+    static inline int seenHeight = 0;
+    static inline char answer[64] = {};
+    static inline bool answers = true;
+
+    static const char* decodeQr(const uint8_t* pixels, int32_t width, int32_t height) {
+        seen = QByteArray(reinterpret_cast<const char*>(pixels), qsizetype(width) * height);
+        seenWidth = width;
+        seenHeight = height;
+        return answers ? answer : nullptr;
+    }
+};
+
 std::optional<QString> decode(const QString& path) {
     return await(TotpUtil::decodeQr(path));
 }
@@ -283,6 +299,31 @@ private Q_SLOTS:
         const QByteArray blank(64 * 64, char(255));
         QCOMPARE(decodeQr(reinterpret_cast<const uint8_t*>(blank.constData()), 64, 64), nullptr);
         QCOMPARE(QByteArray(text), kShortSecret.toUtf8());
+    }
+
+    void bindingPassesTheBufferAndCopiesTheText() {
+        const Scanwick scanwick(&FakeExport::decodeQr);
+        const QByteArray grey("\x00\x10\x20\x30\x40\x50", 6);
+        qstrcpy(FakeExport::answer, "otpauth://totp/\xe6\xb5\x8b?secret=AB");
+        FakeExport::answers = true;
+        const std::optional<QString> text = scanwick.decode(grey, 3, 2);
+        QCOMPARE(FakeExport::seen, grey);
+        QCOMPARE(FakeExport::seenWidth, 3);
+        QCOMPARE(FakeExport::seenHeight, 2);
+        qstrcpy(FakeExport::answer, "replaced");
+        QCOMPARE(text, std::optional<QString>(QStringLiteral("otpauth://totp/测?secret=AB")));
+
+        FakeExport::answers = false;
+        QCOMPARE(scanwick.decode(grey, 3, 2), std::nullopt);
+    }
+
+    void bindingRejectsInvalidUtf8() {
+        const Scanwick scanwick(&FakeExport::decodeQr);
+        FakeExport::answers = true;
+        for (const char* invalid : {"\xff\xfe", "abc\xe6\xb5", "\xc0\xaf"}) {
+            qstrcpy(FakeExport::answer, invalid);
+            QVERIFY_THROWS_EXCEPTION(LockwrenError, scanwick.decode(QByteArray(4, '\0'), 2, 2));
+        }
     }
 
     void bindingRejectsAWrongBufferSize() {

@@ -19,6 +19,8 @@ public:
     // Throws LockwrenError when either step fails. The library is never unloaded.
     Scanwick();
     explicit Scanwick(const Platform::LibraryCandidates& candidates);
+    // Binds a function that is already at hand instead of loading the library (tests).
+    explicit Scanwick(DecodeQrFunction decodeQr) : _decodeQR(decodeQr) {}
 
     // The text of the QR code in the width x height grey buffer, or none. Throws LockwrenError on a
     // buffer of the wrong size or a result that is not valid UTF-8.
