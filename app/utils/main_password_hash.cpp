@@ -66,21 +66,24 @@ QCoro::Task<QString> PasswordHash::hashAsync(QString password) {
         QString hash;
         std::optional<QString> error;
     };
-    // The error travels back as text so it is rethrown here as our own error type.
-    const Outcome out = co_await QtConcurrent::run([password]() -> Outcome {
+    // The error travels back as text so it is rethrown here as our own error type. (The job is a
+    // local: GCC 12 destroys a capturing lambda written inside a co_await expression twice.)
+    auto job = [password]() -> Outcome {
         try {
             return {hash(password), std::nullopt};
         } catch (const std::exception& e) {
             return {QString(), errorText(e)};
         }
-    });
+    };
+    const Outcome out = co_await QtConcurrent::run(std::move(job));
     if (out.error)
         throw LockwrenError(*out.error);
     co_return out.hash;
 }
 
 QCoro::Task<bool> PasswordHash::verifyAsync(QString password, QString stored) {
-    co_return co_await QtConcurrent::run([password, stored] { return verify(password, stored); });
+    auto job = [password, stored] { return verify(password, stored); };
+    co_return co_await QtConcurrent::run(std::move(job));
 }
 
 QByteArray PasswordHash::_pbkdf2(const QString& password, const QByteArray& salt, int iterations,
