@@ -266,6 +266,11 @@ QCoro::Task<QString> UpdateService::download(QString url, std::function<void(dou
     }
     if (reply->error() != QNetworkReply::NoError)
         throw LockwrenError(reply->errorString());
+    // Qt sometimes ends a reply whose connection closed early without an error; the declared length
+    // tells such a cut body from a complete one.
+    if (declared.isValid() && received != expected)
+        throw LockwrenError(
+            QStringLiteral("Connection closed after %1 of %2 bytes").arg(received).arg(expected));
     reply.reset();
 
     QSaveFile file(target);
