@@ -3,6 +3,7 @@
 #include "desktop/platform.h"
 #include "utils/favicon_avatar.h"
 #include "utils/lockwren_error.h"
+#include "utils/network.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,16 +29,8 @@ QPointer<QNetworkAccessManager>& testNetwork() {
 QNetworkAccessManager& network() {
     if (testNetwork())
         return *testNetwork();
-    // Lives as long as the application object.
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
+    return Network::sharedManager();
 }
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 // The host as a cache key and request host: ASCII (IDNA) form.
 QString hostOf(const QUrl& uri) {
@@ -126,7 +119,7 @@ QCoro::Task<FaviconUtil::Lookup> FaviconUtil::_downloadFavicon(QUrl uri) {
         target.setScheme(uri.scheme());
         target.setHost(host);
         target.setPath(QStringLiteral("/favicon.ico"));
-        const std::unique_ptr<QNetworkReply, DeleteLater> reply(network().get(QNetworkRequest(target)));
+        const Network::ReplyHandle reply(network().get(QNetworkRequest(target)));
         co_await reply.get();
 
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
