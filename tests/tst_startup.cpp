@@ -1,5 +1,7 @@
 // The start-up steps before the first window: binding SQLite (beside the program first), opening the
 // vault and reading or creating the device key, each failure printed as one line and passed over.
+#include "core/database/db_helper.h"
+#include "core/database/sqlite_connection.h"
 #include "core/startup.h"
 #include "utils/device_key.h"
 
@@ -158,6 +160,20 @@ private Q_SLOTS:
         QVERIFY(console.lines().filter(QStringLiteral("密钥获取失败")).isEmpty());
         QVERIFY(KeychainEntry::read().has_value()); // the key step still ran
         QCOMPARE(QFileInfo(vault.databasePath()).size(), 4096);
+    }
+
+    void lockedDatabaseIsReportedAndPassedOver() {
+        FreshVault vault;
+        await(DBHelper::database());
+        await(DBHelper::closeConnection());
+        SqliteConnection holder(vault.databasePath());
+        holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        ConsoleCapture console;
+        await(Startup::prepareServices());
+        QVERIFY2(console.lines().contains(QStringLiteral("数据库初始化失败: database is locked")),
+                 qPrintable(show(console.lines())));
+        holder.execute(QStringLiteral("ROLLBACK"));
+        QCOMPARE(await(DBHelper::getAllCategories()).size(), 5);
     }
 
     void keyFailureIsReportedAndPassedOver() {
