@@ -2,36 +2,10 @@
 #include "utils/lockwren_error.h"
 
 #include "support/await.h"
+#include "support/keychain_entry.h"
 
 #include <QCoroTask>
 #include <QTest>
-#include <qt6keychain/keychain.h>
-
-namespace {
-// Writes a raw value into the key's entry, as another program (or damage) could.
-void writeRawEntry(const QString& value) {
-    QKeychain::WritePasswordJob job(DeviceKeyManager::kService);
-    job.setAutoDelete(false);
-    job.setKey(DeviceKeyManager::kEntry);
-    job.setTextData(value);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QMetaObject::invokeMethod(&job, &QKeychain::Job::start, Qt::QueuedConnection);
-    loop.exec();
-    QCOMPARE(job.error(), QKeychain::NoError);
-}
-
-QString readRawEntry() {
-    QKeychain::ReadPasswordJob job(DeviceKeyManager::kService);
-    job.setAutoDelete(false);
-    job.setKey(DeviceKeyManager::kEntry);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QMetaObject::invokeMethod(&job, &QKeychain::Job::start, Qt::QueuedConnection);
-    loop.exec();
-    return job.error() == QKeychain::NoError ? job.textData() : QString();
-}
-} // namespace
 
 class TestDeviceKey : public QObject {
     Q_OBJECT
@@ -41,13 +15,23 @@ private Q_SLOTS:
 
         const QByteArray first = await(DeviceKeyManager::getOrCreateKey());
         QCOMPARE(first.size(), 32);
-        const QString stored = readRawEntry();
+        const QString stored = KeychainEntry::read().value_or(QString());
         QCOMPARE(stored.size(), 44);
         QCOMPARE(QByteArray::fromBase64(stored.toLatin1()), first);
 
         const QByteArray second = await(DeviceKeyManager::getOrCreateKey());
         QCOMPARE(second, first);
-        QCOMPARE(readRawEntry(), stored);
+        QCOMPARE(KeychainEntry::read(), std::optional<QString>(stored));
+    }
+
+    void removedEntryGetsNewKey() {
+        const QByteArray old = await(DeviceKeyManager::getOrCreateKey());
+        KeychainEntry::remove();
+        QVERIFY(!await(DeviceKeyManager::getKey()).has_value());
+        const QByteArray fresh = await(DeviceKeyManager::getOrCreateKey());
+        QCOMPARE(fresh.size(), 32);
+        QVERIFY(fresh != old);
+        QCOMPARE(KeychainEntry::read(), std::optional<QString>(QString::fromLatin1(fresh.toBase64())));
     }
 
     void keysAreRandom() {
@@ -55,10 +39,10 @@ private Q_SLOTS:
     }
 
     void invalidBase64FailsAndIsKept() {
-        writeRawEntry(QStringLiteral("not*base64!"));
+        KeychainEntry::write(QStringLiteral("not*base64!"));
         QVERIFY_THROWS_EXCEPTION(LockwrenError, await(DeviceKeyManager::getKey()));
         QVERIFY_THROWS_EXCEPTION(LockwrenError, await(DeviceKeyManager::getOrCreateKey()));
-        QCOMPARE(readRawEntry(), QStringLiteral("not*base64!"));
+        QCOMPARE(KeychainEntry::read(), std::optional<QString>(QStringLiteral("not*base64!")));
     }
 };
 

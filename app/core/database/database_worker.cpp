@@ -17,5 +17,6 @@ SqliteConnection& DatabaseWorker::connectionOnWorker() {
 }
 
 QCoro::Task<void> DatabaseWorker::close() {
-    co_await QtConcurrent::run(&m_pool, [this] { m_connection.reset(); });
+    QFuture<void> done = QtConcurrent::run(&m_pool, [this] { m_connection.reset(); });
+    co_await done;
 }

@@ -23,11 +23,13 @@ public:
     explicit DatabaseWorker(Opener opener);
     ~DatabaseWorker();
 
-    // Runs fn(connection) on the database thread and resumes the caller with its result.
+    // Runs a copy of fn(connection) on the database thread and resumes the caller with its result.
     // Errors come back to the caller as LockwrenError.
-    template <typename Fn> auto run(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn, SqliteConnection&>> {
-        using T = std::invoke_result_t<Fn, SqliteConnection&>;
-        auto job = [this, fn = std::move(fn)]() mutable -> Outcome<T> {
+    // fn must be a named object: GCC 12 destroys a lambda temporary inside a co_await expression
+    // twice, so binding only to lvalues turns that mistake into a compile error.
+    template <typename Fn> auto run(Fn& fn) -> QCoro::Task<std::invoke_result_t<Fn&, SqliteConnection&>> {
+        using T = std::invoke_result_t<Fn&, SqliteConnection&>;
+        auto job = [this, fn]() mutable -> Outcome<T> {
             Outcome<T> out;
             try {
                 SqliteConnection& connection = connectionOnWorker();
@@ -42,7 +44,8 @@ public:
             }
             return out;
         };
-        Outcome<T> out = co_await QtConcurrent::run(&m_pool, std::move(job));
+        QFuture<Outcome<T>> future = QtConcurrent::run(&m_pool, std::move(job));
+        Outcome<T> out = co_await future;
         if (!out.value)
             throw LockwrenError(out.error);
         if constexpr (!std::is_void_v<T>)

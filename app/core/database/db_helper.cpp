@@ -88,14 +88,17 @@ void saveSetting(SqliteConnection& db, const QString& key, const QString& value)
 
 // ---- Database -------------------------------------------------------------------------------
 
+// Every job below is a named local before it is awaited: GCC 12 destroys a lambda temporary inside a
+// co_await expression twice (DatabaseWorker::run only accepts named jobs for that reason).
+
 QCoro::Task<QList<QVariantMap>> Database::query(QString sql, QVariantList args) {
     auto job = [sql, args](SqliteConnection& db) { return db.query(sql, args); };
-    co_return co_await m_worker.run(std::move(job));
+    co_return co_await m_worker.run(job);
 }
 
 QCoro::Task<qint64> Database::execute(QString sql, QVariantList args) {
     auto job = [sql, args](SqliteConnection& db) { return db.execute(sql, args); };
-    co_return co_await m_worker.run(std::move(job));
+    co_return co_await m_worker.run(job);
 }
 
 // ---- DBHelper -------------------------------------------------------------------------------
@@ -273,7 +276,8 @@ QVariantMap DBHelper::_prepareDataForDb(const QVariantMap& record) {
 
 QCoro::Task<Database*> DBHelper::database() {
     static Database handle(worker());
-    co_await worker().run([](SqliteConnection&) {});
+    auto job = [](SqliteConnection&) {};
+    co_await worker().run(job);
     co_return &handle;
 }
 
@@ -282,10 +286,11 @@ QCoro::Task<void> DBHelper::closeConnection() {
 }
 
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
-    co_return co_await worker().run([](SqliteConnection& db) {
+    auto job = [](SqliteConnection& db) {
         return db.query(
             QStringLiteral("SELECT * FROM password ORDER BY pinned DESC, sort_order DESC, update_time DESC"));
-    });
+    };
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<qint64> DBHelper::insertPassword(QVariantMap record) {
@@ -294,7 +299,7 @@ QCoro::Task<qint64> DBHelper::insertPassword(QVariantMap record) {
         db.execute(insert.sql, insert.args);
         return db.lastInsertRowId();
     };
-    co_return co_await worker().run(std::move(job));
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<qint64> DBHelper::updatePassword(QString id, QVariantMap record) {
@@ -302,29 +307,30 @@ QCoro::Task<qint64> DBHelper::updatePassword(QString id, QVariantMap record) {
     auto job = [id, row](SqliteConnection& db) {
         return updateWhereId(db, QStringLiteral("password"), id, row);
     };
-    co_return co_await worker().run(std::move(job));
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<qint64> DBHelper::deletePassword(QString id) {
     auto job = [id](SqliteConnection& db) {
         return db.execute(QStringLiteral("DELETE FROM password WHERE id = ?"), {id});
     };
-    co_return co_await worker().run(std::move(job));
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<qint64> DBHelper::updateLiked(QString id, bool liked) {
     auto job = [id, liked](SqliteConnection& db) {
         return db.execute(QStringLiteral("UPDATE password SET liked = ? WHERE id = ?"), {liked ? 1 : 0, id});
     };
-    co_return co_await worker().run(std::move(job));
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllCategories() {
-    co_return co_await worker().run([](SqliteConnection& db) {
+    auto job = [](SqliteConnection& db) {
         return db.query(
             QStringLiteral("SELECT * FROM category WHERE is_active = ? ORDER BY level ASC, sort_order ASC"),
             {1});
-    });
+    };
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<qint64> DBHelper::insertCategory(QVariantMap category) {
@@ -334,7 +340,7 @@ QCoro::Task<qint64> DBHelper::insertCategory(QVariantMap category) {
         db.execute(insert.sql, insert.args);
         return db.lastInsertRowId();
     };
-    co_return co_await worker().run(std::move(job));
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<qint64> DBHelper::updateCategory(QString id, QVariantMap values) {
@@ -342,7 +348,7 @@ QCoro::Task<qint64> DBHelper::updateCategory(QString id, QVariantMap values) {
     auto job = [id, values](SqliteConnection& db) {
         return updateWhereId(db, QStringLiteral("category"), id, values);
     };
-    co_return co_await worker().run(std::move(job));
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<qint64> DBHelper::deleteCategory(QString id) {
@@ -351,38 +357,40 @@ QCoro::Task<qint64> DBHelper::deleteCategory(QString id) {
         return db.execute(QStringLiteral("UPDATE category SET is_active = 0, update_time = ? WHERE id = ?"),
                           {now, id});
     };
-    co_return co_await worker().run(std::move(job));
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<std::optional<QString>> DBHelper::getMasterPassword() {
-    co_return co_await worker().run([](SqliteConnection& db) {
+    auto job = [](SqliteConnection& db) {
         bool found = false;
         return settingValue(db, kMasterPasswordKey, &found);
-    });
+    };
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<void> DBHelper::saveMasterPassword(QString hash) {
-    // A local, not a temporary: GCC 12 destroys a capturing lambda inside a co_await expression twice.
     auto job = [hash](SqliteConnection& db) { saveSetting(db, kMasterPasswordKey, hash); };
-    co_await worker().run(std::move(job));
+    co_await worker().run(job);
 }
 
 QCoro::Task<std::optional<int>> DBHelper::getAutoLockMinutes() {
-    co_return co_await worker().run([](SqliteConnection& db) -> std::optional<int> {
+    auto job = [](SqliteConnection& db) -> std::optional<int> {
         bool found = false;
         const std::optional<QString> value = settingValue(db, kAutoLockKey, &found);
         if (!found)
             return std::nullopt;
+        // A row whose value is null counts as the default of five minutes.
         const QString text = value.value_or(QStringLiteral("5")).trimmed();
         bool ok = false;
         const int minutes = text.toInt(&ok, 10);
         if (!ok)
             return std::nullopt;
         return minutes;
-    });
+    };
+    co_return co_await worker().run(job);
 }
 
 QCoro::Task<void> DBHelper::saveAutoLockMinutes(int minutes) {
     auto job = [minutes](SqliteConnection& db) { saveSetting(db, kAutoLockKey, QString::number(minutes)); };
-    co_await worker().run(std::move(job));
+    co_await worker().run(job);
 }

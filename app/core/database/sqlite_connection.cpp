@@ -20,7 +20,8 @@ SqliteConnection::SqliteConnection(const QString& path) : m_api(SqliteLibrary::a
     const int rc = m_api.open_v2(utf8.constData(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(m_api.errmsg(m_db)) : QStringLiteral("out of memory");
+        const QString message =
+            m_db ? QString::fromUtf8(m_api.errmsg(m_db)) : QStringLiteral("out of memory");
         m_api.close_v2(m_db);
         m_db = nullptr;
         throw LockwrenError(message);

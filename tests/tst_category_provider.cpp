@@ -1,0 +1,212 @@
+// The category and navigation state: when it notifies, how it orders categories, and how it
+// behaves when the database cannot be reached.
+#include "core/category_provider.h"
+#include "core/database/db_helper.h"
+#include "utils/lockwren_error.h"
+
+#include "support/await.h"
+#include "support/console_capture.h"
+#include "support/fresh_vault.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+QStringList ids(const QList<QVariantMap>& rows) {
+    QStringList out;
+    for (const QVariantMap& r : rows)
+        out << r.value(QStringLiteral("id")).toString();
+    return out;
+}
+
+// Makes the vault unreachable: the base folder is a plain file, so the data folder cannot be made.
+void blockVault(const FreshVault& vault) {
+    await(DBHelper::closeConnection());
+    const QString blocker = vault.base() + QStringLiteral("/blocked");
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    qputenv("ALLUSERSPROFILE", blocker.toUtf8());
+}
+
+void unblockVault(const FreshVault& vault) {
+    await(DBHelper::closeConnection());
+    qputenv("ALLUSERSPROFILE", vault.base().toUtf8());
+}
+
+const QStringList kDefaultOrder{"cat_email", "cat_social", "cat_work", "cat_shopping", "cat_other"};
+} // namespace
+
+class TestCategoryProvider : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initialState() {
+        CategoryProvider provider;
+        QVERIFY(provider.categories().isEmpty());
+        QVERIFY(!provider.isLoaded());
+        QCOMPARE(provider.tabIndex(), 0);
+        QCOMPARE(provider.selectedCategoryId(), QStringLiteral("all"));
+        QCOMPARE(provider.searchQuery(), QString());
+        QCOMPARE(provider.dataVersion(), 0);
+    }
+
+    void settersNotifyOnlyOnChange() {
+        CategoryProvider provider;
+        QSignalSpy changed(&provider, &CategoryProvider::changed);
+        provider.setTabIndex(3);
+        provider.setTabIndex(3);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(provider.tabIndex(), 3);
+
+        provider.setSelectedCategoryId("cat_work");
+        provider.setSelectedCategoryId("cat_work");
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(provider.selectedCategoryId(), QStringLiteral("cat_work"));
+
+        provider.setSearchQuery("mail");
+        provider.setSearchQuery("mail");
+        QCOMPARE(changed.count(), 3);
+        provider.setSearchQuery("");
+        QCOMPARE(changed.count(), 4);
+        QCOMPARE(provider.searchQuery(), QString());
+
+        provider.setTabIndex(0);
+        QCOMPARE(changed.count(), 5);
+    }
+
+    void selectCategoryAndJumpAlwaysNotifiesOnce() {
+        CategoryProvider provider;
+        QSignalSpy changed(&provider, &CategoryProvider::changed);
+        provider.selectCategoryAndJump("all"); // nothing changes, still one notification
+        QCOMPARE(changed.count(), 1);
+
+        provider.setTabIndex(1);
+        changed.clear();
+        provider.selectCategoryAndJump("cat_social");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(provider.tabIndex(), 0);
+        QCOMPARE(provider.selectedCategoryId(), QStringLiteral("cat_social"));
+    }
+
+    void notifyDataChangedCounts() {
+        CategoryProvider provider;
+        QSignalSpy changed(&provider, &CategoryProvider::changed);
+        provider.notifyDataChanged();
+        provider.notifyDataChanged();
+        QCOMPARE(provider.dataVersion(), 2);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void loadCategoriesReadsDefaults() {
+        FreshVault vault;
+        CategoryProvider provider;
+        QSignalSpy changed(&provider, &CategoryProvider::changed);
+        await(provider.loadCategories());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(provider.isLoaded());
+        QCOMPARE(ids(provider.categories()), kDefaultOrder);
+        QCOMPARE(provider.categories().first().value("name").toString(), QStringLiteral("邮箱"));
+    }
+
+    void equalSortOrderKeepsQueryOrder() {
+        FreshVault vault;
+        for (const QString& id : kDefaultOrder)
+            await(DBHelper::deleteCategory(id));
+        // Levels 1..6 and sort orders null, 0, 1, 2: the query orders by level first, the state by
+        // sort order only (null counting as 0), so equal sort orders must keep the query's order.
+        const QList<QVariant> sortOrders{QVariant(), 0, 1, 2};
+        for (int level = 6; level >= 1; --level) {
+            for (const QVariant& so : sortOrders) {
+                QVariantMap category{
+                    {"id", QStringLiteral("L%1-S%2").arg(level).arg(so.isNull() ? "n" : so.toString())},
+                    {"name", "c"},
+                    {"level", level},
+                    {"sort_order", so}};
+                await(DBHelper::insertCategory(category));
+            }
+        }
+        QStringList expected;
+        for (int so = 0; so <= 2; ++so) {
+            for (int level = 1; level <= 6; ++level) {
+                if (so == 0)
+                    expected << QStringLiteral("L%1-Sn").arg(level);
+                expected << QStringLiteral("L%1-S%2").arg(level).arg(so);
+            }
+        }
+        CategoryProvider provider;
+        await(provider.loadCategories());
+        QCOMPARE(ids(provider.categories()), expected);
+    }
+
+    void dragThirdToFront() {
+        FreshVault vault;
+        CategoryProvider provider;
+        await(provider.loadCategories());
+        QList<QVariantMap> list = provider.categories();
+        list.move(2, 0);
+        QSignalSpy changed(&provider, &CategoryProvider::changed);
+
+        auto writing = provider.updateSortOrder(list);
+        // The new order shows at once, before the writes finish.
+        const QStringList newOrder{"cat_work", "cat_email", "cat_social", "cat_shopping", "cat_other"};
+        QCOMPARE(ids(provider.categories()), newOrder);
+        QCOMPARE(changed.count(), 1);
+        await(std::move(writing));
+        QCOMPARE(changed.count(), 1);
+
+        const auto rows =
+            RawDb::query(vault.databasePath(), "SELECT id, sort_order FROM category ORDER BY sort_order");
+        QCOMPARE(ids(rows), newOrder);
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i].value("sort_order").toLongLong(), qint64(i));
+
+        CategoryProvider reloaded;
+        await(reloaded.loadCategories());
+        QCOMPARE(ids(reloaded.categories()), newOrder);
+    }
+
+    void failingWriteReachesCaller() {
+        FreshVault vault;
+        CategoryProvider provider;
+        await(provider.loadCategories());
+        QList<QVariantMap> list = provider.categories();
+        list.move(4, 0);
+        blockVault(vault);
+        QSignalSpy changed(&provider, &CategoryProvider::changed);
+        QVERIFY_THROWS_EXCEPTION(LockwrenError, await(provider.updateSortOrder(list)));
+        QCOMPARE(ids(provider.categories()), ids(list));
+        QCOMPARE(changed.count(), 1);
+        unblockVault(vault);
+    }
+
+    void failingLoadKeepsPreviousState() {
+        FreshVault vault;
+        CategoryProvider provider;
+        QSignalSpy changed(&provider, &CategoryProvider::changed);
+        ConsoleCapture console;
+
+        blockVault(vault);
+        await(provider.loadCategories());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!provider.isLoaded());
+        QVERIFY(provider.categories().isEmpty());
+        QCOMPARE(console.lines().filter(QStringLiteral("加载分类失败: ")).size(), 1);
+        QVERIFY(console.lines().first().startsWith(QStringLiteral("加载分类失败: Cannot create folder ")));
+
+        unblockVault(vault);
+        await(provider.loadCategories());
+        QVERIFY(provider.isLoaded());
+        QCOMPARE(ids(provider.categories()), kDefaultOrder);
+
+        blockVault(vault);
+        await(provider.loadCategories());
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(provider.isLoaded());
+        QCOMPARE(ids(provider.categories()), kDefaultOrder);
+        QCOMPARE(console.lines().filter(QStringLiteral("加载分类失败: ")).size(), 2);
+        unblockVault(vault);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCategoryProvider)
+#include "tst_category_provider.moc"

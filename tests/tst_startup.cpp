@@ -1,0 +1,193 @@
+// The start-up steps before the first window: binding SQLite (beside the program first), opening the
+// vault and reading or creating the device key, each failure printed as one line and passed over.
+#include "core/database/db_helper.h"
+#include "core/database/sqlite_connection.h"
+#include "core/startup.h"
+#include "utils/device_key.h"
+
+#include "support/await.h"
+#include "support/console_capture.h"
+#include "support/fresh_vault.h"
+#include "support/keychain_entry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dlfcn.h>
+
+namespace {
+const QString kProbe = QStringLiteral(LOCKWREN_BINARY_DIR "/bin/startup_probe");
+
+// The file the system loads for the plain name, found through one of its functions.
+QString systemSqlitePath() {
+    QLibrary lib(QStringLiteral("libsqlite3.so.0"));
+    if (!lib.load())
+        return {};
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(lib.resolve("sqlite3_libversion")), &info) || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
+}
+
+struct ProbeRun {
+    QStringList lines;
+    int exitCode = -1;
+};
+
+// Runs a copy of the probe from `folder` with its own vault base folder and extra environment.
+ProbeRun runProbe(const QString& folder, const QString& base, const QProcessEnvironment& extra = {}) {
+    const QString program = folder + QStringLiteral("/startup_probe");
+    if (!QFile::exists(program))
+        QFile::copy(kProbe, program);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ALLUSERSPROFILE"), base);
+    env.insert(extra);
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    ProbeRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
+QString show(const QStringList& lines) {
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sqliteLoader_data() {
+        QTest::addColumn<QString>("beside");
+        QTest::addColumn<bool>("fallback");
+        QTest::newRow("library beside the program") << "library" << false;
+        QTest::newRow("nothing beside the program") << "" << true;
+        QTest::newRow("broken file beside the program") << "junk" << true;
+    }
+
+    void sqliteLoader() {
+        QFETCH(QString, beside);
+        QFETCH(bool, fallback);
+        QTemporaryDir folder;
+        QTemporaryDir base;
+        const QString dir = QFileInfo(folder.path()).canonicalFilePath();
+        const QString libraryPath = dir + QStringLiteral("/libsqlite3.so");
+        if (beside == QLatin1String("library")) {
+            const QString system = systemSqlitePath();
+            QVERIFY2(!system.isEmpty(), "libsqlite3.so.0 not found");
+            QVERIFY(QFile::copy(system, libraryPath));
+        } else if (beside == QLatin1String("junk")) {
+            QFile junk(libraryPath);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("not a shared library");
+        }
+
+        const ProbeRun run = runProbe(dir, base.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.lines.value(0) == QStringLiteral("尝试加载 DLL: ") + libraryPath,
+                 qPrintable(show(run.lines)));
+        const QStringList fallbackLines =
+            run.lines.filter(QStringLiteral("绝对路径加载失败，回退默认加载: "));
+        QCOMPARE(fallbackLines.size(), fallback ? 1 : 0);
+        if (fallback)
+            QCOMPARE(run.lines.value(1), fallbackLines.first());
+        // Either way the library works: the vault is created.
+        QVERIFY2(run.lines.contains(QStringLiteral("数据库创建完成")), qPrintable(show(run.lines)));
+        QVERIFY(run.lines.filter(QStringLiteral("初始化失败")).isEmpty());
+        QVERIFY(run.lines.contains(QStringLiteral("probe: encrypt ok")));
+    }
+
+    void noSecretServiceIsReportedAndPassedOver() {
+        QTemporaryDir folder;
+        QTemporaryDir base;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/no-such-bus"));
+        const ProbeRun run = runProbe(folder.path(), base.path(), env);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList keyLines = run.lines.filter(QStringLiteral("密钥获取失败: "));
+        QCOMPARE(keyLines.size(), 1);
+        QVERIFY2(keyLines.first().size() > QStringLiteral("密钥获取失败: ").size(),
+                 qPrintable(show(run.lines)));
+        // The database step before it worked, and start-up went on.
+        QVERIFY(run.lines.contains(QStringLiteral("数据库创建完成")));
+        QVERIFY(run.lines.contains(QStringLiteral("probe: services prepared")));
+        // Encryption then fails with the store's error, not with a missing key.
+        const QStringList encryptLines = run.lines.filter(QStringLiteral("probe: encrypt failed: "));
+        QCOMPARE(encryptLines.size(), 1);
+        QVERIFY2(!encryptLines.first().endsWith(QStringLiteral("Device key missing")),
+                 qPrintable(show(run.lines)));
+    }
+
+    void firstStartCreatesVaultAndKey() {
+        FreshVault vault;
+        KeychainEntry::remove();
+        ConsoleCapture console;
+        await(Startup::prepareServices());
+        QVERIFY2(console.lines().contains(QStringLiteral("数据库路径: ") + vault.databasePath()),
+                 qPrintable(show(console.lines())));
+        QVERIFY(console.lines().contains(QStringLiteral("数据库创建完成")));
+        QVERIFY(console.lines().filter(QStringLiteral("初始化失败")).isEmpty());
+        QVERIFY(console.lines().filter(QStringLiteral("密钥获取失败")).isEmpty());
+        QCOMPARE(RawDb::userVersion(vault.databasePath()), 12);
+        QCOMPARE(KeychainEntry::read().value_or(QString()).size(), 44);
+    }
+
+    void databaseFailureIsReportedAndPassedOver() {
+        FreshVault vault;
+        KeychainEntry::remove();
+        {
+            QFile file(vault.databasePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        ConsoleCapture console;
+        await(Startup::prepareServices());
+        QVERIFY2(console.lines().contains(QStringLiteral("数据库初始化失败: file is not a database")),
+                 qPrintable(show(console.lines())));
+        QVERIFY(console.lines().filter(QStringLiteral("密钥获取失败")).isEmpty());
+        QVERIFY(KeychainEntry::read().has_value()); // the key step still ran
+        QCOMPARE(QFileInfo(vault.databasePath()).size(), 4096);
+    }
+
+    void lockedDatabaseIsReportedAndPassedOver() {
+        FreshVault vault;
+        await(DBHelper::database());
+        await(DBHelper::closeConnection());
+        SqliteConnection holder(vault.databasePath());
+        holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        ConsoleCapture console;
+        await(Startup::prepareServices());
+        QVERIFY2(console.lines().contains(QStringLiteral("数据库初始化失败: database is locked")),
+                 qPrintable(show(console.lines())));
+        holder.execute(QStringLiteral("ROLLBACK"));
+        QCOMPARE(await(DBHelper::getAllCategories()).size(), 5);
+    }
+
+    void keyFailureIsReportedAndPassedOver() {
+        FreshVault vault;
+        KeychainEntry::write(QStringLiteral("not*base64"));
+        ConsoleCapture console;
+        await(Startup::prepareServices());
+        QVERIFY2(
+            console.lines().contains(QStringLiteral("密钥获取失败: Invalid Base64 in the stored device key")),
+            qPrintable(show(console.lines())));
+        QVERIFY(console.lines().contains(QStringLiteral("数据库创建完成")));
+        QCOMPARE(KeychainEntry::read(), std::optional<QString>(QStringLiteral("not*base64")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

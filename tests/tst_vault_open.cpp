@@ -1,0 +1,173 @@
+// Opening the vault: where the file goes, one connection for all callers, and files that cannot be
+// opened (not SQLite, locked, folder impossible) reported to the caller without harm to the file.
+#include "core/database/db_helper.h"
+#include "core/database/sqlite_connection.h"
+#include "utils/lockwren_error.h"
+
+#include "support/await.h"
+#include "support/console_capture.h"
+#include "support/fresh_vault.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+QByteArray fileDigest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QString openError() {
+    try {
+        await(DBHelper::database());
+    } catch (const LockwrenError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QVariantMap record(const QString& id) {
+    return {{"id", id}, {"name", "n"}, {"account", "a"}, {"password", "p"}};
+}
+} // namespace
+
+class TestVaultOpen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void withoutAllUsersProfileUsesUserDataFolder() {
+        FreshVault vault;
+        qunsetenv("ALLUSERSPROFILE");
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                 QStringLiteral("/lockwren_new/data/lockwren.db");
+        QCOMPARE(DBHelper::databasePath(), expected);
+        ConsoleCapture console;
+        await(DBHelper::database());
+        QVERIFY(QFile::exists(expected));
+        QVERIFY(console.lines().contains(QStringLiteral("数据库路径: ") + expected));
+    }
+
+    void relativeBaseFolderIsMadeAbsolute() {
+        FreshVault vault;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(vault.base());
+        qputenv("ALLUSERSPROFILE", "relative");
+        const QString path = DBHelper::databasePath();
+        QDir::setCurrent(previous);
+        QCOMPARE(path, vault.base() + QStringLiteral("/relative/lockwren_new/data/lockwren.db"));
+    }
+
+    void concurrentCallersShareOneConnection() {
+        FreshVault vault;
+        ConsoleCapture console;
+        auto first = DBHelper::database();
+        auto second = DBHelper::database();
+        Database* a = await(std::move(first));
+        Database* b = await(std::move(second));
+        QCOMPARE(a, b);
+        QCOMPARE(console.lines().filter(QStringLiteral("数据库路径: ")).size(), 1);
+        QCOMPARE(console.lines().filter(QStringLiteral("数据库创建完成")).size(), 1);
+    }
+
+    void statementsRunInIssueOrder() {
+        FreshVault vault;
+        await(DBHelper::insertPassword(record("r")));
+        // Issued without waiting in between; the last issued value must win.
+        std::vector<QCoro::Task<qint64>> pending;
+        for (int i = 1; i <= 40; ++i) {
+            QVariantMap change;
+            change.insert(QStringLiteral("sort_order"), i);
+            pending.push_back(DBHelper::updatePassword(QStringLiteral("r"), change));
+        }
+        auto rows = DBHelper::getAllPasswords();
+        for (auto& task : pending)
+            QCOMPARE(await(std::move(task)), 1);
+        QCOMPARE(await(std::move(rows)).value(0).value("sort_order").toLongLong(), 40);
+    }
+
+    void fileThatIsNotSqliteIsReportedAndKept() {
+        FreshVault vault;
+        const QString path = vault.databasePath();
+        QByteArray junk;
+        for (int i = 0; i < 200; ++i)
+            junk += "these are my notes, not a database\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(junk);
+        }
+        QCOMPARE(openError(), QStringLiteral("file is not a database"));
+        QVERIFY_THROWS_EXCEPTION(LockwrenError, await(DBHelper::getAllPasswords()));
+        QVERIFY_THROWS_EXCEPTION(LockwrenError, await(DBHelper::insertPassword(record("x"))));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), junk);
+        }
+
+        // Once the file is moved away, the next operation opens (and creates) the vault.
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".notes")));
+        QCOMPARE(await(DBHelper::getAllCategories()).size(), 5);
+    }
+
+    void lockedFileIsReportedAndOpensWhenReleased() {
+        FreshVault vault;
+        const QString path = vault.databasePath();
+        await(DBHelper::insertPassword(record("kept")));
+        await(DBHelper::closeConnection());
+        const QByteArray digest = fileDigest(path);
+
+        {
+            // Another connection holds the file exclusively.
+            SqliteConnection holder(path);
+            holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+            QCOMPARE(openError(), QStringLiteral("database is locked"));
+            QVERIFY_THROWS_EXCEPTION(LockwrenError, await(DBHelper::getAllPasswords()));
+            holder.execute(QStringLiteral("ROLLBACK"));
+        }
+        QCOMPARE(fileDigest(path), digest);
+        const auto rows = await(DBHelper::getAllPasswords());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("id").toString(), QStringLiteral("kept"));
+    }
+
+    void lockedNewFileIsNotHalfCreated() {
+        FreshVault vault;
+        const QString path = vault.databasePath();
+        {
+            SqliteConnection holder(path); // an empty file, held while we try to create the tables
+            holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+            QCOMPARE(openError(), QStringLiteral("database is locked"));
+            holder.execute(QStringLiteral("ROLLBACK"));
+        }
+        QVERIFY(RawDb::tables(path).isEmpty());
+        QCOMPARE(await(DBHelper::getAllCategories()).size(), 5);
+    }
+
+    void folderThatCannotBeCreatedIsReported() {
+        FreshVault vault;
+        // The base "folder" is a plain file, so the data folder cannot be made.
+        const QString blocker = vault.base() + QStringLiteral("/blocker");
+        {
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        qputenv("ALLUSERSPROFILE", blocker.toUtf8());
+        ConsoleCapture console;
+        QVERIFY(openError().startsWith(QStringLiteral("Cannot create folder ")));
+        QVERIFY(!console.contains(QStringLiteral("数据库路径: ")));
+
+        QVERIFY(QFile::remove(blocker));
+        QCOMPARE(await(DBHelper::getAllCategories()).size(), 5);
+        QVERIFY(QFile::exists(blocker + QStringLiteral("/lockwren_new/data/lockwren.db")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVaultOpen)
+#include "tst_vault_open.moc"
