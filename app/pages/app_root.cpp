@@ -1,0 +1,75 @@
+#include "pages/app_root.h"
+
+#include "core/category_provider.h"
+#include "core/security_provider.h"
+#include "desktop/close_interception.h"
+#include "desktop/frameless_window.h"
+#include "desktop/tray_service.h"
+#include "pages/home.h"
+#include "skin/app_theme.h"
+#include "skin/skin_provider.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+bool PointerActivityListener::eventFilter(QObject* watched, QEvent* event) {
+    // Every pointer event reaches a native window first and is then passed on to widgets; looking
+    // at the window's copy counts each press once.
+    if (!qobject_cast<QWindow*>(watched))
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+        SecurityProvider::instance().resetLockTimer();
+        break;
+    case QEvent::MouseMove:
+        if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)
+            SecurityProvider::instance().resetLockTimer();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AppRoot::applyTheme() {
+    AppTheme::apply();
+}
+
+void AppRoot::registerStateObjects() {
+    SkinProvider::instance();
+    CategoryProvider::instance();
+    SecurityProvider::instance();
+}
+
+HomePage* AppRoot::createRoot() {
+    auto* home = new HomePage();
+    home->setAttribute(Qt::WA_DeleteOnClose, false);
+    qApp->installEventFilter(new PointerActivityListener(home));
+    return home;
+}
+
+void AppRoot::showMainWindow(HomePage* window) {
+    window->setMinimumSize(1000, 700);
+    window->resize(1000, 700);
+    if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        window->move(available.center() - window->rect().center());
+    }
+    window->show();
+    FramelessWindow::installEdgeResize(window);
+}
+
+void AppRoot::installTray(HomePage* window) {
+    try {
+        TrayService::instance().init(window);
+    } catch (const std::exception&) {
+        // Without a tray a hidden window could never come back: let closing end the program.
+        if (CloseInterception::isEnabled())
+            CloseInterception::setEnabled(false);
+    }
+}
