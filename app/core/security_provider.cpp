@@ -1,27 +1,210 @@
-// Placeholder: the full lock state (hashing, settings, update trigger) replaces this file.
 #include "core/security_provider.h"
 
-SecurityProvider::SecurityProvider(QObject* parent, bool) : QObject(parent) {
-    m_lockTimer.setSingleShot(true);
+#include "core/database/db_helper.h"
+#include "utils/console.h"
+#include "utils/lockwren_error.h"
+#include "utils/main_password_hash.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+// Stored without waiting; a failed write only means the old time returns at the next start.
+QCoro::Task<void> storeAutoLockMinutes(int minutes) {
+    try {
+        co_await DBHelper::saveAutoLockMinutes(minutes);
+    } catch (...) {
+    }
 }
+} // namespace
+
+SecurityProvider::SecurityProvider(QObject* parent, bool startInit) : QObject(parent) {
+    m_lockTimer.setSingleShot(true);
+    m_updateTimer.setSingleShot(true);
+    connect(&m_lockTimer, &QTimer::timeout, this, &SecurityProvider::lock);
+    connect(&m_updateTimer, &QTimer::timeout, this, [this] { _runUpdateCheck(); });
+    if (startInit)
+        init();
+}
+
 SecurityProvider::~SecurityProvider() = default;
+
 SecurityProvider& SecurityProvider::instance() {
     static auto* provider = new SecurityProvider();
     return *provider;
 }
-QString SecurityProvider::autoLockDescription() const { return {}; }
-QCoro::Task<void> SecurityProvider::init() { co_return; }
+
+QString SecurityProvider::describeAutoLock(int minutes) {
+    if (minutes == -1)
+        return QStringLiteral("不限");
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral(" 分钟");
+    const int hours = minutes / 60;
+    const int rest = minutes % 60;
+    if (rest == 0)
+        return QString::number(hours) + QStringLiteral(" 小时");
+    return QString::number(hours) + QStringLiteral(" 小时 ") + QString::number(rest) +
+           QStringLiteral(" 分钟");
+}
+
+QCoro::Task<void> SecurityProvider::init() {
+    co_await _loadSettings();
+}
+
+QCoro::Task<bool> SecurityProvider::_loadSettings() {
+    QPointer<SecurityProvider> self(this);
+    std::optional<QString> stored;
+    try {
+        stored = co_await DBHelper::getMasterPassword();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return false;
+        Console::line(QStringLiteral("安全设置加载失败: ") + errorText(e));
+        // Fail closed: a master password may exist, and every page would open the vault without it.
+        m_settingsLoaded = false;
+        m_isLocked = true;
+        m_lockTimer.stop();
+        Q_EMIT changed();
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    m_masterPasswordHash = stored;
+    m_settingsLoaded = true;
+
+    std::optional<int> minutes;
+    try {
+        minutes = co_await DBHelper::getAutoLockMinutes();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return true;
+        Console::line(QStringLiteral("安全设置加载失败: ") + errorText(e));
+        // The password is known, so the lock applies as usual; the time keeps its value. Without a
+        // password, a lock left by an earlier failed read has nothing to guard any more.
+        if (hasMasterPassword() != m_isLocked) {
+            m_isLocked = hasMasterPassword();
+            m_lockTimer.stop();
+            Q_EMIT changed();
+        }
+        co_return true;
+    }
+    if (!self)
+        co_return true;
+    if (minutes)
+        m_autoLockMinutes = *minutes;
+    if (hasMasterPassword()) {
+        m_isLocked = true;
+        m_lockTimer.stop();
+    } else {
+        m_isLocked = false;
+        _triggerUpdateOnce();
+    }
+    Q_EMIT changed();
+    co_return true;
+}
+
 void SecurityProvider::lock() {
     m_isLocked = true;
+    m_lockTimer.stop();
     Q_EMIT changed();
 }
+
 void SecurityProvider::unlock() {
     m_isLocked = false;
     Q_EMIT changed();
+    resetLockTimer();
+    _triggerUpdateOnce();
 }
-void SecurityProvider::resetLockTimer() {}
-QCoro::Task<bool> SecurityProvider::checkPassword(QString) { co_return false; }
-QCoro::Task<void> SecurityProvider::setMasterPassword(QString) { co_return; }
-void SecurityProvider::setAutoLockMinutes(int minutes) { m_autoLockMinutes = minutes; }
-void SecurityProvider::dispose() { m_lockTimer.stop(); }
-void SecurityProvider::_triggerUpdateOnce() {}
+
+void SecurityProvider::resetLockTimer() {
+    m_lockTimer.stop();
+    if (m_autoLockMinutes == -1 || !hasMasterPassword() || m_isLocked)
+        return;
+    // A stored time beyond what a Qt timer can hold (about 24 days) waits that long instead.
+    const qint64 ms = qint64(m_autoLockMinutes) * m_minuteMs;
+    m_lockTimer.start(int(std::clamp<qint64>(ms, 0, INT_MAX)));
+}
+
+QCoro::Task<bool> SecurityProvider::checkPassword(QString input) {
+    QPointer<SecurityProvider> self(this);
+    if (!m_settingsLoaded) {
+        const bool loaded = co_await _loadSettings();
+        if (!self || !loaded)
+            co_return false;
+    }
+    const std::optional<QString> stored = m_masterPasswordHash;
+    if (!stored)
+        co_return false;
+    if (stored->contains(QLatin1Char('$')))
+        co_return co_await PasswordHash::verifyAsync(input, *stored);
+    // A clear-text value written by an older version.
+    if (*stored != input)
+        co_return false;
+    if (!stored->isEmpty())
+        co_await _replaceLegacyValue(input, *stored);
+    co_return true;
+}
+
+QCoro::Task<void> SecurityProvider::_replaceLegacyValue(QString password, QString legacy) {
+    QPointer<SecurityProvider> self(this);
+    try {
+        const QString hash = co_await PasswordHash::hashAsync(password);
+        co_await DBHelper::saveMasterPassword(hash);
+        if (self && m_masterPasswordHash == legacy)
+            m_masterPasswordHash = hash;
+    } catch (const std::exception& e) {
+        // The clear-text value stays and still unlocks; the next unlock tries again.
+        Console::line(QStringLiteral("主密码升级失败: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> SecurityProvider::setMasterPassword(QString password) {
+    QPointer<SecurityProvider> self(this);
+    const QString hash = co_await PasswordHash::hashAsync(password);
+    if (!self)
+        co_return;
+    m_masterPasswordHash = hash;
+    co_await DBHelper::saveMasterPassword(hash);
+    if (!self)
+        co_return;
+    Q_EMIT changed();
+    resetLockTimer();
+}
+
+void SecurityProvider::setAutoLockMinutes(int minutes) {
+    m_autoLockMinutes = minutes;
+    Q_EMIT changed();
+    resetLockTimer();
+    storeAutoLockMinutes(minutes);
+}
+
+void SecurityProvider::dispose() {
+    m_lockTimer.stop();
+}
+
+void SecurityProvider::_triggerUpdateOnce() {
+    if (m_updateTriggered)
+        return;
+    m_updateTriggered = true;
+    m_updateTimer.start(m_updateDelayMs);
+}
+
+QCoro::Task<void> SecurityProvider::_runUpdateCheck() {
+    QPointer<SecurityProvider> self(this);
+    try {
+        const UpdateCheck check = m_updateCheck ? m_updateCheck : UpdateCheck(&UpdateService::checkUpdate);
+        auto pending = check();
+        const std::optional<UpdateInfo> info = co_await std::move(pending);
+        if (!self || !info)
+            co_return;
+        // The hook as it is set now; the home shell installs it after its first frame.
+        const auto hook = onUpdateAvailable;
+        if (hook)
+            hook(*info);
+    } catch (const std::exception& e) {
+        Console::line(QStringLiteral("检查更新异常: ") + errorText(e));
+    } catch (...) {
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/update_service.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -8,13 +10,14 @@
 #include <functional>
 #include <optional>
 
-struct UpdateInfo;
-
 // The observable lock state: whether a master password is set, whether the user interface is
 // locked, and after how many idle minutes it locks itself. Also starts the run's one update check.
+// Lives on the user-interface thread; its timers run there too.
 class SecurityProvider : public QObject {
     Q_OBJECT
 public:
+    using UpdateCheck = std::function<QCoro::Task<std::optional<UpdateInfo>>()>;
+
     // Creation sets the defaults and starts init() without waiting for it (unless told not to).
     explicit SecurityProvider(QObject* parent = nullptr, bool startInit = true);
     ~SecurityProvider() override;
@@ -26,36 +29,57 @@ public:
     const std::optional<QString>& masterPasswordHash() const { return m_masterPasswordHash; }
     bool hasMasterPassword() const { return m_masterPasswordHash && !m_masterPasswordHash->isEmpty(); }
     bool updateTriggered() const { return m_updateTriggered; }
-    QString autoLockDescription() const;
+    // False until the stored master password has been read. While false after a failed read the
+    // state stays locked, and the next checkPassword reads the settings again.
+    bool settingsLoaded() const { return m_settingsLoaded; }
+    QString autoLockDescription() const { return describeAutoLock(m_autoLockMinutes); }
+    // "不限" for -1, "5 分钟", "1 小时", "1 小时 30 分钟".
+    static QString describeAutoLock(int minutes);
 
+    // Reads the stored settings; locks when a master password exists. Never throws.
     QCoro::Task<void> init();
     void lock();
     void unlock();
+    // Called on every pointer press and drag: the lock moves to a full period after now.
     void resetLockTimer();
+    // True when input is the master password. Never throws. A legacy clear-text value is replaced by
+    // a hash of the same password after it has matched.
     QCoro::Task<bool> checkPassword(QString input);
+    // Hashes and stores a new master password; a failed write reaches the caller.
     QCoro::Task<void> setMasterPassword(QString password);
+    // Applies at once and is stored in the background (a failed write goes unnoticed).
     void setAutoLockMinutes(int minutes);
     void dispose();
 
     // Set by the home shell to show the update dialog.
     std::function<void(const UpdateInfo&)> onUpdateAvailable;
 
-    // Seams for tests: how long a "minute" and the update delay last, and the timers themselves.
+    // Seams for tests: how long a "minute" and the update delay last, the check that runs, and the
+    // timers themselves (null while not running).
     void setMinuteLengthMs(int ms) { m_minuteMs = ms; }
     void setUpdateDelayMs(int ms) { m_updateDelayMs = ms; }
+    void setUpdateCheck(UpdateCheck check) { m_updateCheck = std::move(check); }
     QTimer* lockTimer() { return m_lockTimer.isActive() ? &m_lockTimer : nullptr; }
+    QTimer* updateTimer() { return m_updateTimer.isActive() ? &m_updateTimer : nullptr; }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    // Reads the settings; false when the master password could not be read (the state is then locked).
+    QCoro::Task<bool> _loadSettings();
+    QCoro::Task<void> _replaceLegacyValue(QString password, QString legacy);
     void _triggerUpdateOnce();
+    QCoro::Task<void> _runUpdateCheck();
 
     int m_autoLockMinutes = 5;
     bool m_isLocked = false;
     std::optional<QString> m_masterPasswordHash;
+    bool m_settingsLoaded = false;
     QTimer m_lockTimer;
+    QTimer m_updateTimer;
     bool m_updateTriggered = false;
     int m_minuteMs = 60 * 1000;
     int m_updateDelayMs = 3000;
+    UpdateCheck m_updateCheck;
 };

@@ -348,7 +348,9 @@ QCoro::Task<std::optional<QString>> DBHelper::getMasterPassword() {
 }
 
 QCoro::Task<void> DBHelper::saveMasterPassword(QString hash) {
-    co_await worker().run([hash](SqliteConnection& db) { saveSetting(db, kMasterPasswordKey, hash); });
+    // A local, not a temporary: GCC 12 destroys a capturing lambda inside a co_await expression twice.
+    auto job = [hash](SqliteConnection& db) { saveSetting(db, kMasterPasswordKey, hash); };
+    co_await worker().run(std::move(job));
 }
 
 QCoro::Task<std::optional<int>> DBHelper::getAutoLockMinutes() {

@@ -1,0 +1,391 @@
+#include "core/update_service.h"
+#include "utils/lockwren_error.h"
+
+#include "support/await.h"
+#include "support/console_capture.h"
+#include "support/local_http_server.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kDocumentPath = QStringLiteral("/api/version?version=1.0.0");
+
+LocalHttpServer::Response json(const QByteArray& body, const QByteArray& contentType = "application/json") {
+    LocalHttpServer::Response response;
+    response.body = body;
+    response.contentType = contentType;
+    return response;
+}
+
+QString sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return errorText(e);
+    }
+    return QStringLiteral("<no error>");
+}
+
+QByteArray installerBody(int size) {
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        body[i] = char((i * 31 + 7) & 0xFF);
+    return body;
+}
+} // namespace
+
+class TestUpdateService : public QObject {
+    Q_OBJECT
+    LocalHttpServer* m_server = nullptr;
+    int m_exitCode = -1;
+    QStringList m_events;
+
+private Q_SLOTS:
+    void init() {
+        m_server = new LocalHttpServer(this);
+        QVERIFY(m_server->start());
+        // Whatever query the setting carries is replaced by the version parameter.
+        qputenv("LOCKWREN_UPDATE_URL",
+                m_server->url(QStringLiteral("/api/version?channel=beta")).toEncoded());
+        QFile::remove(UpdateService::downloadPath());
+        m_exitCode = -1;
+        m_events.clear();
+        UpdateService::setExitHook([this](int code) {
+            m_exitCode = code;
+            m_events << QStringLiteral("exit");
+        });
+        UpdateService::setCloseInterceptionHook(
+            [this] { m_events << QStringLiteral("close interception off"); });
+    }
+
+    void cleanup() {
+        delete m_server;
+        m_server = nullptr;
+        qunsetenv("LOCKWREN_UPDATE_URL");
+        UpdateService::setExitHook({});
+        UpdateService::setCloseInterceptionHook({});
+    }
+
+    void fixedFacts() {
+        QCOMPARE(UpdateService::currentVersion(), QStringLiteral("1.0.0"));
+        QCOMPARE(UpdateService::installerArguments(),
+                 QStringList({"/SILENT", "/CLOSEAPPLICATIONS", "/RESTARTAPPLICATIONS"}));
+        QVERIFY(
+            UpdateService::downloadPath().endsWith(QStringLiteral("lockwren_new/lockwren_new_update.exe")));
+        QVERIFY(UpdateService::downloadPath().startsWith(qEnvironmentVariable("ALLUSERSPROFILE")));
+        QVERIFY(UpdateService::defaultEndpoint().startsWith(QStringLiteral("https://")));
+        qunsetenv("LOCKWREN_UPDATE_URL");
+        QCOMPARE(UpdateService::endpoint(), QUrl(UpdateService::defaultEndpoint()));
+    }
+
+    void offers_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("own version")
+            << QByteArray("{\"data\":{\"version\":\"1.0.0\",\"url\":\"https://x/a.exe\",\"hash\":\"ab\"}}")
+            << false << QString() << QString();
+        QTest::newRow("own version, other values missing")
+            << QByteArray("{\"data\":{\"version\":\"1.0.0\"}}") << false << QString() << QString();
+        QTest::newRow("lower version is offered")
+            << QByteArray(
+                   "{\"code\":0,\"data\":{\"version\":\"0.9.9\",\"url\":\"https://x/a.exe\",\"hash\":\"ab\","
+                   "\"description\":\"修复问题\"}}")
+            << true << "0.9.9" << QStringLiteral("修复问题");
+        QTest::newRow("default description")
+            << QByteArray("{\"data\":{\"version\":\"2.0.0\",\"url\":\"https://x/a.exe\",\"hash\":\"ab\"}}")
+            << true << "2.0.0" << QStringLiteral("发现新版本 2.0.0，建议立即更新。");
+        QTest::newRow("null description")
+            << QByteArray("{\"data\":{\"version\":\"2.0.0\",\"url\":\"https://x/"
+                          "a.exe\",\"hash\":\"ab\",\"description\":null}}")
+            << true << "2.0.0" << QStringLiteral("发现新版本 2.0.0，建议立即更新。");
+    }
+    void offers() {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, offered);
+        QFETCH(QString, version);
+        QFETCH(QString, description);
+        m_server->setRoute(kDocumentPath, json(document));
+        ConsoleCapture console;
+        const std::optional<UpdateInfo> info = await(UpdateService::checkUpdate());
+        QCOMPARE(m_server->requests(), QStringList{kDocumentPath});
+        QCOMPARE(console.lines(), QStringList());
+        QCOMPARE(info.has_value(), offered);
+        if (!info)
+            return;
+        QCOMPARE(info->version, version);
+        QCOMPARE(info->url, QStringLiteral("https://x/a.exe"));
+        QCOMPARE(info->hash, QStringLiteral("ab"));
+        QCOMPARE(info->description, description);
+    }
+
+    void badDocuments_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("not json") << QByteArray("<html>update</html>");
+        QTest::newRow("empty body") << QByteArray();
+        QTest::newRow("array") << QByteArray("[{\"data\":{}}]");
+        QTest::newRow("no data") << QByteArray("{\"version\":\"2.0.0\"}");
+        QTest::newRow("data not object") << QByteArray("{\"data\":\"2.0.0\"}");
+        QTest::newRow("version a number")
+            << QByteArray("{\"data\":{\"version\":2,\"url\":\"u\",\"hash\":\"h\"}}");
+        QTest::newRow("url missing") << QByteArray("{\"data\":{\"version\":\"2.0.0\",\"hash\":\"h\"}}");
+        QTest::newRow("hash null") << QByteArray(
+            "{\"data\":{\"version\":\"2.0.0\",\"url\":\"u\",\"hash\":null}}");
+        QTest::newRow("description a list") << QByteArray(
+            "{\"data\":{\"version\":\"2.0.0\",\"url\":\"u\",\"hash\":\"h\",\"description\":[\"a\"]}}");
+    }
+    void badDocuments() {
+        QFETCH(QByteArray, document);
+        m_server->setRoute(kDocumentPath, json(document));
+        ConsoleCapture console;
+        QVERIFY(!await(UpdateService::checkUpdate()).has_value());
+        QCOMPARE(console.lines().size(), 1);
+        QVERIFY2(console.lines().first().startsWith(QStringLiteral("检查更新异常: ")),
+                 qPrintable(console.lines().first()));
+        QVERIFY(console.lines().first().size() > QStringLiteral("检查更新异常: ").size());
+    }
+
+    void statusOtherThan200IsSilent() {
+        LocalHttpServer::Response response =
+            json("{\"data\":{\"version\":\"2.0.0\",\"url\":\"u\",\"hash\":\"h\"}}");
+        response.status = 500;
+        m_server->setRoute(kDocumentPath, response);
+        ConsoleCapture console;
+        QVERIFY(!await(UpdateService::checkUpdate()).has_value());
+        QCOMPARE(console.lines(), QStringList());
+    }
+
+    void noConnection() {
+        const QUrl address = m_server->url(QStringLiteral("/api/version"));
+        delete m_server; // nothing listens on that port any more
+        m_server = nullptr;
+        qputenv("LOCKWREN_UPDATE_URL", address.toEncoded());
+        ConsoleCapture console;
+        QVERIFY(!await(UpdateService::checkUpdate()).has_value());
+        QCOMPARE(console.lines().size(), 1);
+        QVERIFY(console.lines().first().startsWith(QStringLiteral("检查更新异常: ")));
+    }
+
+    void charsets_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("text");
+        const QByteArray utf8 = QStringLiteral("更新 é").toUtf8();
+        QTest::newRow("json defaults to utf-8") << utf8 << "application/json" << QStringLiteral("更新 é");
+        QTest::newRow("json type case-insensitive") << utf8 << "Application/JSON" << QStringLiteral("更新 é");
+        QTest::newRow("other types default to latin-1")
+            << QByteArray("caf\xe9") << "text/plain" << QStringLiteral("café");
+        QTest::newRow("no type is latin-1") << QByteArray("caf\xe9") << "" << QStringLiteral("café");
+        QTest::newRow("named charset wins")
+            << QByteArray("caf\xe9") << "application/json; charset=ISO-8859-1" << QStringLiteral("café");
+        QTest::newRow("quoted charset")
+            << utf8 << "text/plain; charset=\"utf-8\"" << QStringLiteral("更新 é");
+    }
+    void charsets() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, contentType);
+        QFETCH(QString, text);
+        QCOMPARE(UpdateService::_decodeBody(body, contentType), text);
+    }
+
+    void documentInLatin1() {
+        m_server->setRoute(
+            kDocumentPath,
+            json(
+                "{\"data\":{\"version\":\"2.0.0\",\"url\":\"u\",\"hash\":\"h\",\"description\":\"caf\xe9\"}}",
+                "text/plain"));
+        const std::optional<UpdateInfo> info = await(UpdateService::checkUpdate());
+        QVERIFY(info.has_value());
+        QCOMPARE(info->description, QStringLiteral("café"));
+    }
+
+    void addresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://updates.example.com/v" << true;
+        QTest::newRow("HTTPS upper case") << "HTTPS://updates.example.com/v" << true;
+        QTest::newRow("http remote") << "http://updates.example.com/v" << false;
+        QTest::newRow("http 127.0.0.1") << "http://127.0.0.1:8080/v" << true;
+        QTest::newRow("http localhost") << "http://localhost/v" << true;
+        QTest::newRow("http ::1") << "http://[::1]:80/v" << true;
+        QTest::newRow("http other loopback-like name") << "http://localhost.example.com/v" << false;
+        QTest::newRow("http private address") << "http://10.0.0.1/v" << false;
+        QTest::newRow("ftp") << "ftp://updates.example.com/v" << false;
+        QTest::newRow("file") << "file:///tmp/setup.exe" << false;
+        QTest::newRow("no host") << "https:///v" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void addresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        QCOMPARE(UpdateService::isAllowedAddress(QUrl(address)), allowed);
+    }
+
+    void plainHttpIsRefused() {
+        qputenv("LOCKWREN_UPDATE_URL", "http://update.lockwren.invalid/api/version");
+        ConsoleCapture console;
+        QVERIFY(!await(UpdateService::checkUpdate()).has_value());
+        QCOMPARE(console.lines().size(), 1);
+        QVERIFY(console.lines().first().startsWith(QStringLiteral("检查更新异常: 更新地址必须使用 HTTPS")));
+
+        const QString message = messageOf([] {
+            await(UpdateService::download(QStringLiteral("http://update.lockwren.invalid/setup.exe")));
+        });
+        QVERIFY2(message.startsWith(QStringLiteral("更新地址必须使用 HTTPS")), qPrintable(message));
+        QVERIFY(!QFile::exists(UpdateService::downloadPath()));
+    }
+
+    void downloadReportsProgressWithDeclaredLength() {
+        const QByteArray body = installerBody(3 * 1024 * 1024);
+        LocalHttpServer::Response response;
+        response.body = body;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        QList<double> fractions;
+        const QString path = await(UpdateService::download(
+            m_server->url(QStringLiteral("/setup.exe")).toString(), [&](double f) { fractions << f; }));
+        QCOMPARE(path, UpdateService::downloadPath());
+        QCOMPARE(readFile(path), body);
+        QVERIFY(!fractions.isEmpty());
+        for (qsizetype i = 0; i < fractions.size(); ++i) {
+            QVERIFY(fractions[i] > 0.0 && fractions[i] <= 1.0);
+            if (i > 0)
+                QVERIFY(fractions[i] >= fractions[i - 1]);
+        }
+        QCOMPARE(fractions.last(), 1.0);
+    }
+
+    void downloadWithoutLengthReportsNothing() {
+        const QByteArray body = installerBody(512 * 1024);
+        LocalHttpServer::Response response;
+        response.body = body;
+        response.sendContentLength = false;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        int calls = 0;
+        const QString path = await(UpdateService::download(
+            m_server->url(QStringLiteral("/setup.exe")).toString(), [&](double) { ++calls; }));
+        QCOMPARE(calls, 0);
+        QCOMPARE(readFile(path), body);
+        // Verification works the same way for such a download (the install step is tested below).
+        ConsoleCapture console;
+        const QString message =
+            messageOf([&] { await(UpdateService::verifyAndInstall(path, sha256("other"))); });
+        QCOMPARE(message, QStringLiteral("❌ 更新包被篡改！"));
+    }
+
+    void downloadRefusedStatus() {
+        const QString message = messageOf([&] {
+            await(UpdateService::download(m_server->url(QStringLiteral("/missing.exe")).toString()));
+        });
+        QCOMPARE(message, QStringLiteral("下载失败: 404"));
+        QVERIFY(!QFile::exists(UpdateService::downloadPath()));
+    }
+
+    void brokenConnectionWritesNothing() {
+        // A file left by an earlier attempt is removed before this one reads the body.
+        QVERIFY(QDir().mkpath(QFileInfo(UpdateService::downloadPath()).path()));
+        writeFile(UpdateService::downloadPath(), "leftover of an earlier attempt");
+        LocalHttpServer::Response response;
+        response.body = installerBody(256 * 1024);
+        response.cutAfterBytes = 1000;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        QList<double> fractions;
+        const QString message = messageOf([&] {
+            await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString(),
+                                          [&](double f) { fractions << f; }));
+        });
+        QVERIFY2(message != QStringLiteral("<no error>"), "a cut download must fail");
+        QVERIFY(!message.startsWith(QStringLiteral("下载失败")));
+        QVERIFY(!QFile::exists(UpdateService::downloadPath()));
+        for (double f : fractions)
+            QVERIFY(f < 1.0);
+    }
+
+    void upperCaseDigestFails() {
+        const QByteArray body = installerBody(4096);
+        LocalHttpServer::Response response;
+        response.body = body;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        const QString path =
+            await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
+        ConsoleCapture console;
+        const QString message =
+            messageOf([&] { await(UpdateService::verifyAndInstall(path, sha256(body).toUpper())); });
+        QCOMPARE(message, QStringLiteral("❌ 更新包被篡改！"));
+        QCOMPARE(console.lines(), QStringList{QStringLiteral("校验更新包...")});
+        QCOMPARE(readFile(path), body); // left in place
+        QCOMPARE(m_events, QStringList());
+
+        // The next attempt deletes it first, so a failing download leaves nothing behind.
+        response.cutAfterBytes = 100;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        messageOf(
+            [&] { await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString())); });
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void installerStartsWithItsArguments() {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString argumentsFile = scratch.filePath(QStringLiteral("arguments.txt"));
+        const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argumentsFile.toUtf8() +
+                                  ".part'\nmv '" + argumentsFile.toUtf8() + ".part' '" +
+                                  argumentsFile.toUtf8() + "'\n";
+        LocalHttpServer::Response response;
+        response.body = script;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        const QString path =
+            await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
+
+        ConsoleCapture console;
+        await(UpdateService::verifyAndInstall(path, sha256(script)));
+        QCOMPARE(console.lines(),
+                 QStringList({QStringLiteral("校验更新包..."), QStringLiteral("启动安装程序: ") + path}));
+        QCOMPARE(m_events, QStringList({QStringLiteral("close interception off"), QStringLiteral("exit")}));
+        QCOMPARE(m_exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argumentsFile), 10000);
+        QCOMPARE(readFile(argumentsFile), QByteArray("/SILENT\n/CLOSEAPPLICATIONS\n/RESTARTAPPLICATIONS\n"));
+    }
+
+    void installerThatCannotStart() {
+        const QByteArray notAProgram = "this is not a program\n";
+        QVERIFY(QDir().mkpath(QFileInfo(UpdateService::downloadPath()).path()));
+        writeFile(UpdateService::downloadPath(), notAProgram);
+        const QString message = messageOf([&] {
+            await(UpdateService::verifyAndInstall(UpdateService::downloadPath(), sha256(notAProgram)));
+        });
+        QVERIFY(message != QStringLiteral("<no error>"));
+        // Interception is already off; the program keeps running.
+        QCOMPARE(m_events, QStringList{QStringLiteral("close interception off")});
+        QCOMPARE(m_exitCode, -1);
+    }
+
+    void missingFileFailsVerification() {
+        const QString message = messageOf([&] {
+            await(UpdateService::verifyAndInstall(UpdateService::downloadPath(), sha256("anything")));
+        });
+        QVERIFY(message != QStringLiteral("<no error>"));
+        QCOMPARE(m_events, QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateService)
+#include "tst_update_service.moc"
