@@ -1,5 +1,4 @@
 #include "core/startup.h"
-#include "desktop/close_interception.h"
 #include "pages/app_root.h"
 #include "pages/home.h"
 #include "pages/test_control.h"
@@ -25,7 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lockwren"));
     // Closing the window raises the close event instead of ending the program (the tray hides it).
-    CloseInterception::setEnabled(true);
+    AppRoot::interceptWindowClose();
     QTimer::singleShot(0, &app, [] { start(); });
     return QApplication::exec();
 }

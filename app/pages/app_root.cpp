@@ -2,6 +2,7 @@
 
 #include "core/category_provider.h"
 #include "core/security_provider.h"
+#include "core/update_service.h"
 #include "desktop/close_interception.h"
 #include "desktop/frameless_window.h"
 #include "desktop/tray_service.h"
@@ -34,6 +35,12 @@ bool PointerActivityListener::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+void AppRoot::interceptWindowClose() {
+    CloseInterception::setEnabled(true);
+    // Before the installer starts, closing must really end the program.
+    UpdateService::setCloseInterceptionHook([] { CloseInterception::setEnabled(false); });
 }
 
 void AppRoot::applyTheme() {

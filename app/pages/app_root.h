@@ -18,6 +18,9 @@ protected:
 // The application root: theme, the three state objects, the main window with the home shell, and
 // what happens once the window is ready and has drawn its first frame.
 namespace AppRoot {
+// Switches on the interception of the window's close request and lets the update installer step
+// switch it off again.
+void interceptWindowClose();
 // Fonts, style, locale; loads the icon font.
 void applyTheme();
 // Creates the skin, category and lock states, in this order.

@@ -18,6 +18,7 @@
 #include "pages/tools_page.h"
 #include "pages/tshirt_page.h"
 #include "skin/skin_provider.h"
+#include "widgets/update_dialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -125,7 +126,13 @@ void HomePage::onLockPressed() {
 }
 
 void HomePage::offerUpdate(const UpdateInfo& info) {
-    Q_UNUSED(info);
+    auto* dialog = new UpdateDialog(this, info);
+    dialog->open();
+    // An offer that arrives while locked waits beneath the lock screen.
+    if (m_lockScreen) {
+        m_lockScreen->raise();
+        m_lockScreen->setFocus();
+    }
 }
 
 void HomePage::afterFirstFrame() {

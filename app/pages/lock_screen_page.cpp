@@ -83,6 +83,7 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_unlock);
     layout->addStretch(1);
 
+    setFocusProxy(m_field);
     connect(m_field, &PasswordField::eyeClicked, this,
             [this] { m_field->setObscured(!m_field->isObscured()); });
     connect(m_field, &PasswordField::submitted, this, &LockScreenPage::startAttempt);
