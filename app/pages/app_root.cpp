@@ -16,9 +16,9 @@
 #include <QWindow>
 
 bool PointerActivityListener::eventFilter(QObject* watched, QEvent* event) {
-    // Every pointer event reaches a native window first and is then passed on to widgets; looking
-    // at the window's copy counts each press once.
-    if (!qobject_cast<QWindow*>(watched))
+    // A press reaches the native window and then each widget it passes through; restarting the
+    // timer more than once for it changes nothing.
+    if (!watched->isWidgetType() && !qobject_cast<QWindow*>(watched))
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

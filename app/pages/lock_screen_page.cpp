@@ -114,16 +114,12 @@ void LockScreenPage::startAttempt() {
 }
 
 QCoro::Task<void> LockScreenPage::attemptUnlock() {
-    // One check at a time; further presses while it runs are not new attempts.
-    if (m_checking)
-        co_return;
-    m_checking = true;
+    // Every press is an attempt of its own with the text of that moment.
     QPointer<LockScreenPage> self(this);
     const QString input = m_field->text(); // as typed, not trimmed
     const bool correct = co_await SecurityProvider::instance().checkPassword(input);
     if (!self)
         co_return;
-    m_checking = false;
     if (correct) {
         SecurityProvider::instance().unlock();
         co_return;

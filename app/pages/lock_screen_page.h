@@ -35,5 +35,4 @@ private:
     PasswordField* m_field;
     QLabel* m_error;
     FlatButton* m_unlock;
-    bool m_checking = false;
 };

@@ -17,8 +17,9 @@ public:
     static MessageBar* current(QWidget* anyWidgetOfWindow);
 
     QString text() const { return m_label->text(); }
-    // Time left before the bar goes away (for tests; the bar is never waited for).
-    int remainingMs() const { return m_timer.remainingTime(); }
+    // How long the current message stays, and whether it is still counting down.
+    int durationMs() const { return m_timer.interval(); }
+    bool isCountingDown() const { return m_timer.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

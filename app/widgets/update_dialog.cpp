@@ -126,6 +126,7 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
     m_description->setTextFormat(Qt::PlainText); // text from the server is never markup
     m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_descriptionArea = createTransparentScrollArea(m_description, card);
+    m_descriptionArea->setObjectName(QStringLiteral("descriptionArea"));
     const int textWidth = kCardWidth - 2 * kPadding - 10;
     m_descriptionArea->setFixedHeight(qMin(kDescriptionMaxHeight, m_description->heightForWidth(textWidth)));
     body->addWidget(m_descriptionArea);
