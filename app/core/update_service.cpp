@@ -4,6 +4,7 @@
 #include "desktop/platform.h"
 #include "utils/console.h"
 #include "utils/lockwren_error.h"
+#include "utils/network.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -41,19 +42,7 @@ std::function<void(int)>& exitHook() {
     return hook;
 }
 
-// One manager for the whole run, owned by the application object.
-QNetworkAccessManager& network() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
-
-// Replies are released through the event loop: the coroutine may resume inside one of their signals.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-using ReplyHandle = std::unique_ptr<QNetworkReply, DeleteLater>;
+using Network::ReplyHandle;
 
 void requireAllowed(const QUrl& url) {
     if (!UpdateService::isAllowedAddress(url))
@@ -64,7 +53,7 @@ ReplyHandle get(const QUrl& url) {
     QNetworkRequest request(url);
     // Follow redirects, but never from https to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return ReplyHandle(network().get(request));
+    return ReplyHandle(Network::sharedManager().get(request));
 }
 
 std::optional<int> statusOf(QNetworkReply* reply) {
@@ -266,6 +255,11 @@ QCoro::Task<QString> UpdateService::download(QString url, std::function<void(dou
     }
     if (reply->error() != QNetworkReply::NoError)
         throw LockwrenError(reply->errorString());
+    // Qt sometimes ends a reply whose connection closed early without an error; the declared length
+    // tells such a cut body from a complete one.
+    if (declared.isValid() && received != expected)
+        throw LockwrenError(
+            QStringLiteral("Connection closed after %1 of %2 bytes").arg(received).arg(expected));
     reply.reset();
 
     QSaveFile file(target);

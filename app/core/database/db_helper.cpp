@@ -12,17 +12,17 @@
 
 namespace {
 const QStringList kPasswordColumns = {
-    QStringLiteral("id"),          QStringLiteral("name"),        QStringLiteral("account"),
-    QStringLiteral("password"),    QStringLiteral("url"),         QStringLiteral("notes"),
+    QStringLiteral("id"),          QStringLiteral("name"),         QStringLiteral("account"),
+    QStringLiteral("password"),    QStringLiteral("url"),          QStringLiteral("notes"),
     QStringLiteral("type"),        QStringLiteral("created_time"), QStringLiteral("update_time"),
-    QStringLiteral("liked"),       QStringLiteral("isPrivate"),   QStringLiteral("sort_order"),
-    QStringLiteral("category_id"), QStringLiteral("pinned"),      QStringLiteral("totp_secret")};
+    QStringLiteral("liked"),       QStringLiteral("isPrivate"),    QStringLiteral("sort_order"),
+    QStringLiteral("category_id"), QStringLiteral("pinned"),       QStringLiteral("totp_secret")};
 
-const QStringList kCategoryColumns = {
-    QStringLiteral("id"),        QStringLiteral("name"),         QStringLiteral("parent_id"),
-    QStringLiteral("level"),     QStringLiteral("icon"),         QStringLiteral("color"),
-    QStringLiteral("sort_order"), QStringLiteral("is_active"),   QStringLiteral("created_time"),
-    QStringLiteral("update_time")};
+const QStringList kCategoryColumns = {QStringLiteral("id"),           QStringLiteral("name"),
+                                      QStringLiteral("parent_id"),    QStringLiteral("level"),
+                                      QStringLiteral("icon"),         QStringLiteral("color"),
+                                      QStringLiteral("sort_order"),   QStringLiteral("is_active"),
+                                      QStringLiteral("created_time"), QStringLiteral("update_time")};
 
 const QString kMasterPasswordKey = QStringLiteral("master_password");
 const QString kAutoLockKey = QStringLiteral("auto_lock_minutes");
@@ -55,7 +55,8 @@ InsertSql insertOrReplace(const QString& table, const QVariantMap& values) {
             args};
 }
 
-qint64 updateWhereId(SqliteConnection& db, const QString& table, const QString& id, const QVariantMap& values) {
+qint64 updateWhereId(SqliteConnection& db, const QString& table, const QString& id,
+                     const QVariantMap& values) {
     if (values.isEmpty())
         return 0;
     QStringList sets;
@@ -88,11 +89,13 @@ void saveSetting(SqliteConnection& db, const QString& key, const QString& value)
 // ---- Database -------------------------------------------------------------------------------
 
 QCoro::Task<QList<QVariantMap>> Database::query(QString sql, QVariantList args) {
-    co_return co_await m_worker.run([sql, args](SqliteConnection& db) { return db.query(sql, args); });
+    auto job = [sql, args](SqliteConnection& db) { return db.query(sql, args); };
+    co_return co_await m_worker.run(std::move(job));
 }
 
 QCoro::Task<qint64> Database::execute(QString sql, QVariantList args) {
-    co_return co_await m_worker.run([sql, args](SqliteConnection& db) { return db.execute(sql, args); });
+    auto job = [sql, args](SqliteConnection& db) { return db.execute(sql, args); };
+    co_return co_await m_worker.run(std::move(job));
 }
 
 // ---- DBHelper -------------------------------------------------------------------------------
@@ -287,57 +290,68 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
 
 QCoro::Task<qint64> DBHelper::insertPassword(QVariantMap record) {
     const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(record));
-    co_return co_await worker().run([insert](SqliteConnection& db) {
+    auto job = [insert](SqliteConnection& db) {
         db.execute(insert.sql, insert.args);
         return db.lastInsertRowId();
-    });
+    };
+    co_return co_await worker().run(std::move(job));
 }
 
 QCoro::Task<qint64> DBHelper::updatePassword(QString id, QVariantMap record) {
     const QVariantMap row = _prepareDataForDb(record);
-    co_return co_await worker().run(
-        [id, row](SqliteConnection& db) { return updateWhereId(db, QStringLiteral("password"), id, row); });
+    auto job = [id, row](SqliteConnection& db) {
+        return updateWhereId(db, QStringLiteral("password"), id, row);
+    };
+    co_return co_await worker().run(std::move(job));
 }
 
 QCoro::Task<qint64> DBHelper::deletePassword(QString id) {
-    co_return co_await worker().run(
-        [id](SqliteConnection& db) { return db.execute(QStringLiteral("DELETE FROM password WHERE id = ?"), {id}); });
+    auto job = [id](SqliteConnection& db) {
+        return db.execute(QStringLiteral("DELETE FROM password WHERE id = ?"), {id});
+    };
+    co_return co_await worker().run(std::move(job));
 }
 
 QCoro::Task<qint64> DBHelper::updateLiked(QString id, bool liked) {
-    co_return co_await worker().run([id, liked](SqliteConnection& db) {
+    auto job = [id, liked](SqliteConnection& db) {
         return db.execute(QStringLiteral("UPDATE password SET liked = ? WHERE id = ?"), {liked ? 1 : 0, id});
-    });
+    };
+    co_return co_await worker().run(std::move(job));
 }
 
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllCategories() {
     co_return co_await worker().run([](SqliteConnection& db) {
         return db.query(
-            QStringLiteral("SELECT * FROM category WHERE is_active = ? ORDER BY level ASC, sort_order ASC"), {1});
+            QStringLiteral("SELECT * FROM category WHERE is_active = ? ORDER BY level ASC, sort_order ASC"),
+            {1});
     });
 }
 
 QCoro::Task<qint64> DBHelper::insertCategory(QVariantMap category) {
     requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
     const InsertSql insert = insertOrReplace(QStringLiteral("category"), category);
-    co_return co_await worker().run([insert](SqliteConnection& db) {
+    auto job = [insert](SqliteConnection& db) {
         db.execute(insert.sql, insert.args);
         return db.lastInsertRowId();
-    });
+    };
+    co_return co_await worker().run(std::move(job));
 }
 
 QCoro::Task<qint64> DBHelper::updateCategory(QString id, QVariantMap values) {
     requireKnownColumns(values, kCategoryColumns, QStringLiteral("category"));
-    co_return co_await worker().run(
-        [id, values](SqliteConnection& db) { return updateWhereId(db, QStringLiteral("category"), id, values); });
+    auto job = [id, values](SqliteConnection& db) {
+        return updateWhereId(db, QStringLiteral("category"), id, values);
+    };
+    co_return co_await worker().run(std::move(job));
 }
 
 QCoro::Task<qint64> DBHelper::deleteCategory(QString id) {
     const QString now = timestampText();
-    co_return co_await worker().run([id, now](SqliteConnection& db) {
+    auto job = [id, now](SqliteConnection& db) {
         return db.execute(QStringLiteral("UPDATE category SET is_active = 0, update_time = ? WHERE id = ?"),
                           {now, id});
-    });
+    };
+    co_return co_await worker().run(std::move(job));
 }
 
 QCoro::Task<std::optional<QString>> DBHelper::getMasterPassword() {
@@ -369,6 +383,6 @@ QCoro::Task<std::optional<int>> DBHelper::getAutoLockMinutes() {
 }
 
 QCoro::Task<void> DBHelper::saveAutoLockMinutes(int minutes) {
-    co_await worker().run(
-        [minutes](SqliteConnection& db) { saveSetting(db, kAutoLockKey, QString::number(minutes)); });
+    auto job = [minutes](SqliteConnection& db) { saveSetting(db, kAutoLockKey, QString::number(minutes)); };
+    co_await worker().run(std::move(job));
 }

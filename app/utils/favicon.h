@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QWidget;
+
+// Site icons for record addresses: taken from the disk cache <app data>/favicons/<host>.ico or
+// downloaded once from the host's /favicon.ico. Lookups never fail: none means "show the globe".
+class FaviconUtil {
+public:
+    using Lookup = std::optional<QString>; // the cache file, or none
+
+    // A circular 32-pixel view of the address's icon; the globe while loading or without an icon.
+    static QWidget* avatar(const QString& url, QWidget* parent = nullptr);
+
+    // The one lookup per exact address text and run; later calls share it.
+    static QCoro::Task<Lookup> loadFaviconCached(QString url);
+    static QCoro::Task<Lookup> loadFavicon(QString url);
+    // The cache file of the host, whether or not it exists; the folder is created. Fails for a host
+    // that cannot safely name a file.
+    static QCoro::Task<QString> _getLocalFavicon(QString host);
+    static QCoro::Task<Lookup> _downloadFavicon(QUrl uri);
+
+    // The file name for a host: a plain host name as it is, an IPv6 literal as "ipv6_" + 32 hex
+    // digits; none for anything else (separators, "..", other characters, Windows device names).
+    static std::optional<QString> _cacheFileName(const QString& host);
+    static QString _cacheFolder();
+
+    // Per-run memories.
+    static inline QHash<QString, QFuture<Lookup>> _futureCache;
+    static inline QSet<QString> _failedHosts;
+
+    // Tests: route downloads through their own network manager (nullptr restores the default), and
+    // start a fresh run's memories.
+    static void _setNetworkAccessManagerForTests(QNetworkAccessManager* manager);
+    static void _resetMemoriesForTests();
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QImage;
+class Scanwick;
+
+// Six-digit TOTP codes (HMAC-SHA1, 30-second steps from the Unix epoch) and reading a secret from
+// a QR-code picture.
+class TotpUtil {
+public:
+    // The code for the current time. Never fails: every failure gives "000000".
+    static QString calculateTotp(const QString& secret);
+
+    // The text of the QR code in an image file, or none. Never fails.
+    static QCoro::Task<std::optional<QString>> decodeQr(QString path);
+
+    // The code at a given time, in milliseconds since the Unix epoch.
+    static QString _calculateTotpAt(const QString& secret, qint64 unixMilliseconds);
+    // Lenient Base32: characters outside the alphabet are skipped, a last partial byte is dropped.
+    static QByteArray _base32Decode(const QString& text);
+    // One byte per pixel, grey = (r + g + b) / 3 from the stored 8-bit channels; alpha is ignored.
+    static QByteArray _greyBuffer(const QImage& image);
+    // Forgets the loaded binding so that the next decode creates it again.
+    static void _resetZxingForTests();
+
+private:
+    static Scanwick& zxing();
+    static std::unique_ptr<Scanwick> _zxing;
+};

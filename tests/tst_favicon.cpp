@@ -1,0 +1,317 @@
+#include "utils/favicon.h"
+#include "utils/favicon_avatar.h"
+#include "utils/material_icons.h"
+
+#include "support/await.h"
+#include "support/local_http_server.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// Sends every request to the local test server, at "/<host><path>", and remembers the address the
+// program asked for.
+class LocalNetwork : public QNetworkAccessManager {
+public:
+    explicit LocalNetwork(LocalHttpServer& server) : m_server(server) {}
+    QList<QUrl> requested;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
+                                 QIODevice* data) override {
+        requested << request.url();
+        QNetworkRequest routed(request);
+        routed.setUrl(m_server.url(QLatin1Char('/') + request.url().host() + request.url().path()));
+        return QNetworkAccessManager::createRequest(operation, routed, data);
+    }
+
+private:
+    LocalHttpServer& m_server;
+};
+
+QByteArray pngOf(QColor color) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+LocalHttpServer::Response ok(const QByteArray& body) {
+    LocalHttpServer::Response response;
+    response.body = body;
+    response.contentType = "image/x-icon";
+    return response;
+}
+
+QString cacheFile(const QString& name) {
+    return FaviconUtil::_cacheFolder() + QLatin1Char('/') + name;
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below the data folder, to show that nothing was written.
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+FaviconUtil::Lookup lookup(const QString& url) {
+    return await(FaviconUtil::loadFaviconCached(url));
+}
+} // namespace
+
+class TestFavicon : public QObject {
+    Q_OBJECT
+
+    LocalHttpServer m_server;
+    std::unique_ptr<LocalNetwork> m_network;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_server.start());
+        m_network = std::make_unique<LocalNetwork>(m_server);
+        FaviconUtil::_setNetworkAccessManagerForTests(m_network.get());
+    }
+
+    void cleanup() {
+        FaviconUtil::_resetMemoriesForTests();
+        QDir(FaviconUtil::_cacheFolder()).removeRecursively();
+        m_network->requested.clear();
+    }
+
+    void cacheFolderBesideTheDatabase() {
+        QCOMPARE(QDir::cleanPath(FaviconUtil::_cacheFolder()),
+                 QDir::cleanPath(qEnvironmentVariable("ALLUSERSPROFILE") +
+                                 QStringLiteral("/lockwren_new/favicons")));
+    }
+
+    void downloadsOnceThenReadsTheCache() {
+        const QByteArray icon = pngOf(Qt::red);
+        m_server.setRoute(QStringLiteral("/example.test/favicon.ico"), ok(icon));
+        const QString address = QStringLiteral("https://example.test/login?next=/home");
+
+        QCOMPARE(lookup(address), FaviconUtil::Lookup(cacheFile(QStringLiteral("example.test.ico"))));
+        QCOMPARE(m_network->requested, QList<QUrl>{QUrl(QStringLiteral("https://example.test/favicon.ico"))});
+        QCOMPARE(contentOf(cacheFile(QStringLiteral("example.test.ico"))), icon);
+
+        // The same text again in this run shares the finished lookup.
+        QCOMPARE(lookup(address), FaviconUtil::Lookup(cacheFile(QStringLiteral("example.test.ico"))));
+        QCOMPARE(FaviconUtil::_futureCache.size(), 1);
+
+        // A new run finds the file on disk and asks nobody.
+        FaviconUtil::_resetMemoriesForTests();
+        QCOMPARE(lookup(address), FaviconUtil::Lookup(cacheFile(QStringLiteral("example.test.ico"))));
+        QCOMPARE(m_network->requested.size(), 1);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/example.test/favicon.ico")), 1);
+    }
+
+    void concurrentCallsShareOneLookup() {
+        m_server.setRoute(QStringLiteral("/shared-lookup.test/favicon.ico"), ok(pngOf(Qt::blue)));
+        const QString address = QStringLiteral("shared-lookup.test");
+        auto first = FaviconUtil::loadFaviconCached(address);
+        auto second = FaviconUtil::loadFaviconCached(address);
+        QCOMPARE(await(std::move(first)),
+                 FaviconUtil::Lookup(cacheFile(QStringLiteral("shared-lookup.test.ico"))));
+        QCOMPARE(await(std::move(second)),
+                 FaviconUtil::Lookup(cacheFile(QStringLiteral("shared-lookup.test.ico"))));
+        QCOMPARE(m_network->requested.size(), 1);
+    }
+
+    void portAndPathAreDroppedAndTheHostSharesOneFile() {
+        const QByteArray icon = pngOf(Qt::green);
+        m_server.setRoute(QStringLiteral("/shop.test/favicon.ico"), ok(icon));
+        const QString file = cacheFile(QStringLiteral("shop.test.ico"));
+
+        QCOMPARE(lookup(QStringLiteral("http://user:secret@shop.test:8443/cart/items?id=7#top")),
+                 FaviconUtil::Lookup(file));
+        QCOMPARE(m_network->requested, QList<QUrl>{QUrl(QStringLiteral("http://shop.test/favicon.ico"))});
+        QCOMPARE(contentOf(file), icon);
+
+        // Another address of the host, typed without a scheme: the same file, no new request.
+        QCOMPARE(lookup(QStringLiteral("shop.test/orders")), FaviconUtil::Lookup(file));
+        QCOMPARE(m_network->requested.size(), 1);
+    }
+
+    void failingHostIsAskedOncePerRun() {
+        // No route: the server answers 404.
+        QCOMPARE(lookup(QStringLiteral("https://missing.test/a")), std::nullopt);
+        QVERIFY(FaviconUtil::_failedHosts.contains(QStringLiteral("missing.test")));
+        QCOMPARE(lookup(QStringLiteral("https://missing.test/b")), std::nullopt);
+        QCOMPARE(m_server.requestCount(QStringLiteral("/missing.test/favicon.ico")), 1);
+        QVERIFY(!QFile::exists(cacheFile(QStringLiteral("missing.test.ico"))));
+
+        // The next run tries again, and now the host answers.
+        FaviconUtil::_resetMemoriesForTests();
+        m_server.setRoute(QStringLiteral("/missing.test/favicon.ico"), ok(pngOf(Qt::red)));
+        QCOMPARE(lookup(QStringLiteral("https://missing.test/b")),
+                 FaviconUtil::Lookup(cacheFile(QStringLiteral("missing.test.ico"))));
+        QCOMPARE(m_server.requestCount(QStringLiteral("/missing.test/favicon.ico")), 2);
+        m_server.removeRoute(QStringLiteral("/missing.test/favicon.ico"));
+    }
+
+    void bodyCutShortIsNotWritten() {
+        LocalHttpServer::Response cut = ok(QByteArray(4000, 'x'));
+        cut.cutAfterBytes = 100;
+        m_server.setRoute(QStringLiteral("/cut.test/favicon.ico"), cut);
+        QCOMPARE(lookup(QStringLiteral("https://cut.test/")), std::nullopt);
+        QVERIFY(!QFile::exists(cacheFile(QStringLiteral("cut.test.ico"))));
+        QVERIFY(FaviconUtil::_failedHosts.contains(QStringLiteral("cut.test")));
+    }
+
+    void ipv6LiteralGetsASafeFileName() {
+        const QByteArray icon = pngOf(Qt::yellow);
+        m_server.setRoute(QStringLiteral("/::1/favicon.ico"), ok(icon));
+        const QString file = cacheFile(QStringLiteral("ipv6_00000000000000000000000000000001.ico"));
+        QCOMPARE(lookup(QStringLiteral("http://[::1]:8080/admin")), FaviconUtil::Lookup(file));
+        QCOMPARE(m_network->requested, QList<QUrl>{QUrl(QStringLiteral("http://[::1]/favicon.ico"))});
+        QCOMPARE(contentOf(file), icon);
+    }
+
+    void emptyOrHostlessAddressesGiveNone_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("http without ://") << QStringLiteral("httpfoo");
+        QTest::newRow("scheme only") << QStringLiteral("https://");
+    }
+    void emptyOrHostlessAddressesGiveNone() {
+        QFETCH(QString, address);
+        QCOMPARE(lookup(address), std::nullopt);
+        QVERIFY(m_network->requested.isEmpty());
+    }
+
+    void hostileHostsWriteNothing_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("dot dot") << QStringLiteral("https://../x");
+        QTest::newRow("dot dot inside") << QStringLiteral("https://a..b/");
+        QTest::newRow("encoded dot dot") << QStringLiteral("https://%2e%2e/");
+        QTest::newRow("encoded slash") << QStringLiteral("https://a%2f..%2fb/");
+        QTest::newRow("encoded backslash") << QStringLiteral("https://a%5c..%5cb/");
+        QTest::newRow("backslashes") << QStringLiteral("https://..\\..\\evil/");
+        QTest::newRow("underscore") << QStringLiteral("https://a_b.test/");
+        QTest::newRow("windows device") << QStringLiteral("https://con/");
+        QTest::newRow("windows device with domain") << QStringLiteral("https://nul.example/");
+        QTest::newRow("nul byte") << QStringLiteral("https://a%00b/");
+        QTest::newRow("space") << QStringLiteral("https://a b/");
+        QTest::newRow("dot dot without scheme") << QStringLiteral("../../etc/passwd");
+    }
+    void hostileHostsWriteNothing() {
+        QFETCH(QString, address);
+        m_server.setRoute(QStringLiteral("/favicon.ico"), ok("should never be fetched"));
+        const QString dataFolder = qEnvironmentVariable("ALLUSERSPROFILE");
+        const QStringList before = filesBelow(dataFolder);
+        QCOMPARE(lookup(address), std::nullopt);
+        QCOMPARE(filesBelow(dataFolder), before);
+        QVERIFY(m_network->requested.isEmpty());
+        m_server.removeRoute(QStringLiteral("/favicon.ico"));
+    }
+
+    void cacheFileNames_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "example.com"
+                               << "example.com.ico";
+        QTest::newRow("digits and hyphen") << "a-1.b2.example"
+                                           << "a-1.b2.example.ico";
+        QTest::newRow("ipv4") << "127.0.0.1"
+                              << "127.0.0.1.ico";
+        QTest::newRow("ipv6") << "fe80::1"
+                              << "ipv6_fe800000000000000000000000000001.ico";
+        QTest::newRow("punycode") << "xn--fiqs8s.example"
+                                  << "xn--fiqs8s.example.ico";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("dot dot") << ".."
+                                 << "";
+        QTest::newRow("slash") << "a/b"
+                               << "";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "";
+        QTest::newRow("colon, not an address") << "c:evil"
+                                               << "";
+        QTest::newRow("unicode") << "例子.example"
+                                 << "";
+        QTest::newRow("device name") << "COM1"
+                                     << "";
+        QTest::newRow("device name first label") << "lpt3.example"
+                                                 << "";
+        QTest::newRow("too long") << QString(254, QLatin1Char('a')) << "";
+    }
+    void cacheFileNames() {
+        QFETCH(QString, host);
+        QFETCH(QString, name);
+        QCOMPARE(FaviconUtil::_cacheFileName(host).value_or(QString()), name);
+    }
+
+    void avatarShowsTheIconOnWhite() {
+        m_server.setRoute(QStringLiteral("/avatar.test/favicon.ico"), ok(pngOf(Qt::red)));
+        std::unique_ptr<QWidget> widget(FaviconUtil::avatar(QStringLiteral("avatar.test/page")));
+        auto* avatar = qobject_cast<FaviconAvatar*>(widget.get());
+        QVERIFY(avatar);
+        QCOMPARE(avatar->size(), QSize(32, 32));
+        QSignalSpy settled(avatar, &FaviconAvatar::settled);
+        QVERIFY(avatar->isLoading());
+        QVERIFY(settled.wait(10000));
+        QVERIFY(avatar->showsImage());
+        const QImage shown = avatar->grab().toImage();
+        QCOMPARE(QColor(shown.pixel(16, 16)), QColor(Qt::red));
+
+        // Another view of the same address is settled from the shared lookup.
+        std::unique_ptr<QWidget> again(FaviconUtil::avatar(QStringLiteral("avatar.test/page")));
+        auto* second = qobject_cast<FaviconAvatar*>(again.get());
+        QSignalSpy secondSettled(second, &FaviconAvatar::settled);
+        QVERIFY(!second->isLoading() || secondSettled.wait(10000));
+        QVERIFY(second->showsImage());
+        QCOMPARE(m_network->requested.size(), 1);
+    }
+
+    void avatarShowsTheGlobe_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("cached");
+        QTest::newRow("no address") << QString() << QByteArray();
+        QTest::newRow("host without icon") << QStringLiteral("https://no-icon.test/") << QByteArray();
+        QTest::newRow("undecodable cached file")
+            << QStringLiteral("https://broken.test/") << QByteArray("<html>");
+    }
+    void avatarShowsTheGlobe() {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, cached);
+        if (!cached.isEmpty()) {
+            QVERIFY(QDir().mkpath(FaviconUtil::_cacheFolder()));
+            QFile file(cacheFile(QStringLiteral("broken.test.ico")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(cached);
+        }
+        std::unique_ptr<QWidget> widget(FaviconUtil::avatar(address));
+        auto* avatar = qobject_cast<FaviconAvatar*>(widget.get());
+        QSignalSpy settled(avatar, &FaviconAvatar::settled);
+        QVERIFY(!avatar->isLoading() || settled.wait(10000));
+        QVERIFY(!avatar->showsImage());
+        // The globe is drawn: not a plain disc.
+        const QImage shown = avatar->grab().toImage();
+        QSet<QRgb> colours;
+        for (int x = 4; x < 28; ++x)
+            colours.insert(shown.pixel(x, 16));
+        QVERIFY(colours.size() > 1);
+    }
+
+    void globeGlyphIsAvailable() {
+        QCOMPARE(MaterialIcons::family(), QStringLiteral("Material Icons"));
+        QVERIFY(QFontMetrics(MaterialIcons::font(20)).inFontUcs4(MaterialIcons::kPublic));
+    }
+};
+
+QTEST_MAIN(TestFavicon)
+#include "tst_favicon.moc"
