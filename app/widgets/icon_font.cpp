@@ -1,39 +1,15 @@
 #include "widgets/icon_font.h"
 
-#include "desktop/font_files.h"
+#include "utils/material_icons.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 
-namespace {
-QString& family() {
-    static QString name;
-    return name;
-}
-} // namespace
+bool IconFont::load() { return !MaterialIcons::family().isEmpty(); }
 
-bool IconFont::load() {
-    if (!family().isEmpty())
-        return true;
-    const QString path = FontFiles::materialIconsPath();
-    if (path.isEmpty())
-        return false;
-    const int id = QFontDatabase::addApplicationFont(path);
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
-        return false;
-    family() = families.first();
-    return true;
-}
-
-bool IconFont::isLoaded() {
-    return !family().isEmpty();
-}
+bool IconFont::isLoaded() { return load(); }
 
 QFont IconFont::font(qreal pixelSize) {
-    load();
-    QFont f(family());
-    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    QFont f = MaterialIcons::font(qMax(1, qRound(pixelSize)));
     f.setStyleStrategy(QFont::NoFontMerging); // a missing glyph must not turn into a letter
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;

@@ -31,9 +31,9 @@ inline constexpr char16_t chevron_right = 0xe5cc;
 inline constexpr char16_t person = 0xe7fd;
 } // namespace MaterialIcon
 
-// The Material Icons font, loaded once at start; every icon is drawn from it by code point.
+// Drawing with the Material Icons font (loaded by MaterialIcons); every icon is drawn by code point.
 namespace IconFont {
-// Loads the font file (see FontFiles); false when it is missing or unreadable.
+// Loads the font file; false when it is missing or unreadable.
 bool load();
 bool isLoaded();
 QFont font(qreal pixelSize);
