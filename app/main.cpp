@@ -12,6 +12,7 @@ QCoro::Task<void> start() {
     co_await Startup::prepareServices();
     AppRoot::applyTheme();
     AppRoot::registerStateObjects();
+    co_await AppRoot::waitForLockState();
     HomePage* home = AppRoot::createRoot();
     // The tray comes after the first frame; without it closing ends the program.
     QObject::connect(home, &HomePage::firstFrameDrawn, home, [home] { AppRoot::installTray(home); });

@@ -42,7 +42,8 @@ void fillVault(int count) {
         "sort_order, category_id, pinned) "
         "SELECT 'bench-' || i, 'Site ' || i, 'user' || i || '@example.com', "
         "'v1:AAAAAAAAAAAAAAAA:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==', 'https://site' || i || '.example.com', "
-        "'note ' || i, '2024-01-01T00:00:00.000', '2024-01-01T00:00:00.000', i % 7 = 0, 0, NULL, i % 97 = 0 FROM n");
+        "'note ' || i, '2024-01-01T00:00:00.000', '2024-01-01T00:00:00.000', i % 7 = 0, 0, NULL, i % 97 = 0 "
+        "FROM n");
     // A named list: GCC 12 destroys a braced temporary passed to a coroutine twice.
     const QVariantList args{count};
     run(db->execute(sql, args));

@@ -11,6 +11,8 @@
 #include "skin/skin_provider.h"
 
 #include <QApplication>
+#include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -51,6 +53,17 @@ void AppRoot::registerStateObjects() {
     SkinProvider::instance();
     CategoryProvider::instance();
     SecurityProvider::instance();
+}
+
+QCoro::Task<void> AppRoot::waitForLockState(int limitMs) {
+    SecurityProvider& security = SecurityProvider::instance();
+    QElapsedTimer clock;
+    clock.start();
+    // A failed read locks (and notifies); a successful one notifies at its end.
+    while (!security.settingsLoaded() && !security.isLocked() && clock.elapsed() < limitMs) {
+        const auto left = std::chrono::milliseconds(limitMs - clock.elapsed());
+        co_await qCoro(&security, &SecurityProvider::changed, left);
+    }
 }
 
 HomePage* AppRoot::createRoot() {

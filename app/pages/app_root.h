@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 
 class HomePage;
@@ -25,6 +26,9 @@ void interceptWindowClose();
 void applyTheme();
 // Creates the skin, category and lock states, in this order.
 void registerStateObjects();
+// Waits (at most limitMs) until the lock state has read whether a master password is set, so a
+// vault that must start locked never shows a frame of its pages first.
+QCoro::Task<void> waitForLockState(int limitMs = 3000);
 // The main window with the home shell inside the pointer listener.
 HomePage* createRoot();
 // Minimum and initial size 1000 x 700, centred on its screen, shown.

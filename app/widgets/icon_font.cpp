@@ -4,9 +4,13 @@
 
 #include <QPainter>
 
-bool IconFont::load() { return !MaterialIcons::family().isEmpty(); }
+bool IconFont::load() {
+    return !MaterialIcons::family().isEmpty();
+}
 
-bool IconFont::isLoaded() { return load(); }
+bool IconFont::isLoaded() {
+    return load();
+}
 
 QFont IconFont::font(qreal pixelSize) {
     QFont f = MaterialIcons::font(qMax(1, qRound(pixelSize)));

@@ -10,13 +10,15 @@ int g_counter = 0;
 
 RunningProgram::RunningProgram(const QString& workingDirectory, const QString& program) {
     const QString scratch = qEnvironmentVariable("LOCKWREN_TEST_SCRATCH", QDir::tempPath());
-    m_socketPath = QDir(scratch).filePath(QStringLiteral("control-%1-%2").arg(QCoreApplication::applicationPid()).arg(++g_counter));
+    m_socketPath = QDir(scratch).filePath(
+        QStringLiteral("control-%1-%2").arg(QCoreApplication::applicationPid()).arg(++g_counter));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LOCKWREN_TEST_CONTROL"), m_socketPath);
     env.remove(QStringLiteral("LOCKWREN_UPDATE_URL"));
     m_process.setProcessEnvironment(env);
     m_process.setProgram(program);
-    m_process.setWorkingDirectory(workingDirectory.isEmpty() ? QFileInfo(program).absolutePath() : workingDirectory);
+    m_process.setWorkingDirectory(workingDirectory.isEmpty() ? QFileInfo(program).absolutePath()
+                                                             : workingDirectory);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
 }
