@@ -25,6 +25,7 @@
 #include "widgets/hover_button.h"
 #include "widgets/message_bar.h"
 #include "widgets/password_field.h"
+#include "widgets/toast.h"
 #include "widgets/update_dialog.h"
 
 #include <QClipboard>
@@ -393,6 +394,24 @@ private Q_SLOTS:
         QCOMPARE(path, QDir(dir.path()).filePath(QStringLiteral("assets/icon.ico")));
     }
 
+    void draggingTheLogoOrAnEmptyPartMovesTheWindow_data() {
+        QTest::addColumn<QPoint>("start");
+        QTest::newRow("logo") << QPoint(30, 32);
+        QTest::newRow("beside the search box") << QPoint(0, 0); // filled in below
+    }
+    void draggingTheLogoOrAnEmptyPartMovesTheWindow() {
+        QFETCH(QPoint, start);
+        MelodriftTopBar* bar = home->topBar();
+        if (start.isNull())
+            start = QPoint(search()->geometry().left() - 12, 30);
+        home->move(100, 100);
+        QTRY_COMPARE(home->pos(), QPoint(100, 100));
+        QTest::mousePress(bar, Qt::LeftButton, {}, start);
+        QTest::mouseMove(bar, start + QPoint(60, 40));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(60, 40));
+        QTRY_COMPARE(home->pos(), QPoint(160, 140));
+    }
+
     void doubleClickOnEmptyBarTogglesMaximised() {
         MelodriftTopBar* bar = home->topBar();
         const QPoint empty(search()->geometry().left() - 12, 30);
@@ -413,6 +432,28 @@ private Q_SLOTS:
         QVERIFY(DialogFrame::openDialogs(home.get()).isEmpty());
         QVERIFY(!MessageBar::current(home.get()));
         QCOMPARE(login->passwordField()->lineEdit()->echoMode(), QLineEdit::Password);
+    }
+
+    void toastFloatsAndGoesAway() {
+        Toast* toast = Toast::show(home->page(0), QStringLiteral("已复制"), 50);
+        QPointer<Toast> alive(toast);
+        QVERIFY(toast->isVisible());
+        QCOMPARE(toast->text(), QStringLiteral("已复制"));
+        QVERIFY(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(home->page(0)->rect().contains(toast->geometry()));
+        const QImage picture = toast->grab().toImage();
+        QCOMPARE(picture.pixelColor(picture.width() / 2, 3), currentSkin().cardColor);
+        QTRY_VERIFY(!alive);
+    }
+
+    void messageBarSpansTheBottomAndReplacesItsText() {
+        MessageBar* bar = MessageBar::show(home->page(3), QStringLiteral("第一条"));
+        QCOMPARE(bar->parentWidget(), home.get());
+        QCOMPARE(bar->geometry().bottom(), home->rect().bottom());
+        QCOMPARE(bar->width(), home->width());
+        QCOMPARE(MessageBar::show(home.get(), QStringLiteral("第二条")), bar);
+        QCOMPARE(MessageBar::current(home.get())->text(), QStringLiteral("第二条"));
+        QCOMPARE(bar->durationMs(), MessageBar::kDurationMs);
     }
 
     void hoverButtonFadesInAndOut() {

@@ -2,6 +2,7 @@
 
 #include "core/category_provider.h"
 #include "core/security_provider.h"
+#include "desktop/asset_files.h"
 #include "desktop/close_interception.h"
 #include "pages/calculator_page.h"
 #include "pages/category_page.h"
@@ -31,6 +32,7 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Lockwren"));
+    setWindowIcon(QIcon(AssetFiles::path(QStringLiteral("icon.ico"))));
 
     m_content = new QWidget(this);
     auto* outer = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 FlatButton::FlatButton(const QString& text, QWidget* parent)
@@ -43,6 +44,16 @@ QSize FlatButton::sizeHint() const {
     return {metrics.horizontalAdvance(text()) + 2 * m_padH, metrics.height() + 2 * m_padV};
 }
 
+void FlatButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void FlatButton::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
 void FlatButton::enterEvent(QEnterEvent* event) {
     m_hovered = true;
     update();
@@ -68,7 +79,7 @@ void FlatButton::paintEvent(QPaintEvent*) {
         painter.setBrush(m_hoverFill);
         painter.drawRoundedRect(area, m_radius, m_radius);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colorAt(m_text, 40), 1));
         painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), m_radius, m_radius);

@@ -22,6 +22,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -33,4 +35,5 @@ private:
     qreal m_radius = 8;
     int m_padH = 16, m_padV = 10;
     bool m_hovered = false;
+    bool m_keyboardFocus = false; // the focus ring shows only when focus came by keyboard
 };
