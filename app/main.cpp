@@ -1,30 +1,31 @@
 #include "core/startup.h"
+#include "pages/app_root.h"
+#include "pages/home.h"
+#include "pages/test_control.h"
 
 #include <QApplication>
-#include <QPointer>
-#include <QScreen>
 #include <QTimer>
-#include <QWidget>
 
 namespace {
-QCoro::Task<void> start(QPointer<QWidget>* window) {
+QCoro::Task<void> start() {
+    // SQLite, the vault database and the device key; a failing step prints its line and we go on.
     co_await Startup::prepareServices();
-    auto* w = new QWidget();
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowTitle(QStringLiteral("Lockwren"));
-    w->setMinimumSize(1000, 700);
-    w->resize(1000, 700);
-    if (const QScreen* screen = w->screen())
-        w->move(screen->availableGeometry().center() - w->rect().center());
-    w->show();
-    *window = w;
+    AppRoot::applyTheme();
+    AppRoot::registerStateObjects();
+    co_await AppRoot::waitForLockState();
+    HomePage* home = AppRoot::createRoot();
+    // The tray comes after the first frame; without it closing ends the program.
+    QObject::connect(home, &HomePage::firstFrameDrawn, home, [home] { AppRoot::installTray(home); });
+    AppRoot::showMainWindow(home);
+    TestControl::startIfRequested(home);
 }
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lockwren"));
-    QPointer<QWidget> window;
-    QTimer::singleShot(0, &app, [&window] { start(&window); });
+    // Closing the window raises the close event instead of ending the program (the tray hides it).
+    AppRoot::interceptWindowClose();
+    QTimer::singleShot(0, &app, [] { start(); });
     return QApplication::exec();
 }

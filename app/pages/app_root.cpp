@@ -1,0 +1,95 @@
+#include "pages/app_root.h"
+
+#include "core/category_provider.h"
+#include "core/security_provider.h"
+#include "core/update_service.h"
+#include "desktop/close_interception.h"
+#include "desktop/frameless_window.h"
+#include "desktop/tray_service.h"
+#include "pages/home.h"
+#include "skin/app_theme.h"
+#include "skin/skin_provider.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+bool PointerActivityListener::eventFilter(QObject* watched, QEvent* event) {
+    // A press reaches the native window and then each widget it passes through; restarting the
+    // timer more than once for it changes nothing.
+    if (!watched->isWidgetType() && !qobject_cast<QWindow*>(watched))
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+        SecurityProvider::instance().resetLockTimer();
+        break;
+    case QEvent::MouseMove:
+        if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)
+            SecurityProvider::instance().resetLockTimer();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AppRoot::interceptWindowClose() {
+    CloseInterception::setEnabled(true);
+    // Before the installer starts, closing must really end the program.
+    UpdateService::setCloseInterceptionHook([] { CloseInterception::setEnabled(false); });
+}
+
+void AppRoot::applyTheme() {
+    AppTheme::apply();
+}
+
+void AppRoot::registerStateObjects() {
+    SkinProvider::instance();
+    CategoryProvider::instance();
+    SecurityProvider::instance();
+}
+
+QCoro::Task<void> AppRoot::waitForLockState(int limitMs) {
+    SecurityProvider& security = SecurityProvider::instance();
+    QElapsedTimer clock;
+    clock.start();
+    // A failed read locks (and notifies); a successful one notifies at its end.
+    while (!security.settingsLoaded() && !security.isLocked() && clock.elapsed() < limitMs) {
+        const auto left = std::chrono::milliseconds(limitMs - clock.elapsed());
+        co_await qCoro(&security, &SecurityProvider::changed, left);
+    }
+}
+
+HomePage* AppRoot::createRoot() {
+    auto* home = new HomePage();
+    home->setAttribute(Qt::WA_DeleteOnClose, false);
+    qApp->installEventFilter(new PointerActivityListener(home));
+    return home;
+}
+
+void AppRoot::showMainWindow(HomePage* window) {
+    window->setMinimumSize(1000, 700);
+    window->resize(1000, 700);
+    if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        window->move(available.center() - window->rect().center());
+    }
+    window->show();
+    FramelessWindow::installEdgeResize(window);
+}
+
+void AppRoot::installTray(HomePage* window) {
+    try {
+        TrayService::instance().init(window);
+    } catch (const std::exception&) {
+        // Without a tray a hidden window could never come back: let closing end the program.
+        if (CloseInterception::isEnabled())
+            CloseInterception::setEnabled(false);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+class HomePage;
+
+// Restarts the auto-lock timer on every pointer press and every pointer move with a button held
+// (dragging), anywhere in the program's windows. Hovering, the wheel and the keyboard do not count.
+class PointerActivityListener : public QObject {
+    Q_OBJECT
+public:
+    explicit PointerActivityListener(QObject* parent = nullptr) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The application root: theme, the three state objects, the main window with the home shell, and
+// what happens once the window is ready and has drawn its first frame.
+namespace AppRoot {
+// Switches on the interception of the window's close request and lets the update installer step
+// switch it off again.
+void interceptWindowClose();
+// Fonts, style, locale; loads the icon font.
+void applyTheme();
+// Creates the skin, category and lock states, in this order.
+void registerStateObjects();
+// Waits (at most limitMs) until the lock state has read whether a master password is set, so a
+// vault that must start locked never shows a frame of its pages first.
+QCoro::Task<void> waitForLockState(int limitMs = 3000);
+// The main window with the home shell inside the pointer listener.
+HomePage* createRoot();
+// Minimum and initial size 1000 x 700, centred on its screen, shown.
+void showMainWindow(HomePage* window);
+// Installs the tray icon; when that fails closing the window ends the program.
+void installTray(HomePage* window);
+} // namespace AppRoot

@@ -1,0 +1,201 @@
+#include "pages/master_password_page.h"
+
+#include "core/category_provider.h"
+#include "core/security_provider.h"
+#include "skin/app_theme.h"
+#include "skin/skin_provider.h"
+#include "utils/console.h"
+#include "utils/lockwren_error.h"
+#include "widgets/flat_button.h"
+#include "widgets/hover_button.h"
+#include "widgets/icon_font.h"
+#include "widgets/message_bar.h"
+#include "widgets/password_field.h"
+#include "widgets/scroll_area.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kSettingsPage = 8;
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+} // namespace
+
+MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MasterPasswordPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 0);
+    layout->setSpacing(12);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    m_back = new HoverButton(MaterialIcon::arrow_back, 22, this);
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setAction([] { CategoryProvider::instance().setTabIndex(kSettingsPage); });
+    m_title = new QLabel(QStringLiteral("主密码设置"), this);
+    m_title->setFont(AppTheme::font(20, QFont::Bold));
+    header->addWidget(m_back);
+    header->addWidget(m_title);
+    header->addStretch(1);
+    layout->addLayout(header);
+
+    auto* content = new QWidget();
+    auto* centring = new QHBoxLayout(content);
+    centring->setContentsMargins(0, 12, 0, 24);
+    centring->addStretch(1);
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(500);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centring->addWidget(column, 100);
+    centring->addStretch(1);
+    layout->addWidget(createTransparentScrollArea(content, this), 1);
+
+    auto* fields = new QVBoxLayout(column);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(20);
+    m_current = new PasswordField(column);
+    m_new = new PasswordField(column);
+    m_confirm = new PasswordField(column);
+    m_current->setObjectName(QStringLiteral("currentPassword"));
+    m_new->setObjectName(QStringLiteral("newPassword"));
+    m_confirm->setObjectName(QStringLiteral("confirmPassword"));
+    QLabel* label = nullptr;
+    m_currentRow = labelledField(QStringLiteral("当前密码"), m_current, &label);
+    fields->addWidget(m_currentRow);
+    fields->addWidget(labelledField(QStringLiteral("新密码"), m_new, &label));
+    fields->addWidget(labelledField(QStringLiteral("确认新密码"), m_confirm, &label));
+
+    m_warning = new QLabel(
+        QStringLiteral("主密码是保护您所有密码的核心，请务必牢记。如果丢失主密码，将无法找回存储的数据。"),
+        column);
+    m_warning->setWordWrap(true);
+    m_warning->setFont(AppTheme::font(13));
+    setTextColor(m_warning, colorAt(QColor::fromRgba(AppTheme::kRedAccent), 80));
+    fields->addWidget(m_warning);
+
+    m_update = new FlatButton(QStringLiteral("更新主密码"), column);
+    m_update->setObjectName(QStringLiteral("updateButton"));
+    m_update->setMinimumHeight(46);
+    m_update->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_update->setWeight(QFont::Medium);
+    fields->addWidget(m_update);
+    fields->addStretch(1);
+
+    for (PasswordField* field : {m_current, m_new, m_confirm})
+        connect(field, &PasswordField::eyeClicked, this, [this] { setHiddenFlag(!m_hidden); });
+    connect(m_update, &QAbstractButton::clicked, this, [this] {
+        [](MasterPasswordPage* page) -> QCoro::Task<void> {
+            try {
+                co_await page->submit();
+            } catch (const std::exception& e) {
+                Console::line(QStringLiteral("主密码更新失败: ") + errorText(e));
+            }
+        }(this);
+    });
+    connect(&SecurityProvider::instance(), &SecurityProvider::changed, this,
+            &MasterPasswordPage::syncWithSecurity);
+    setHiddenFlag(true);
+    syncWithSecurity();
+    followSkin(this, [this] { applySkin(); });
+}
+
+QWidget* MasterPasswordPage::labelledField(const QString& label, PasswordField* field, QLabel** labelOut) {
+    auto* row = new QWidget(field->parentWidget());
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* caption = new QLabel(label, row);
+    caption->setFont(AppTheme::font(14));
+    field->setParent(row);
+    field->setHint(QStringLiteral("请输入") + label);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    m_labels << caption;
+    *labelOut = caption;
+    return row;
+}
+
+void MasterPasswordPage::applySkin() {
+    const SkinItem& skin = currentSkin();
+    setTextColor(m_title, skin.textColor);
+    m_back->setColors(skin.textColor, skin.textColor, Qt::transparent, colorAt(Qt::black, 8));
+    for (QLabel* label : m_labels)
+        setTextColor(label, colorAt(skin.textColor, 70));
+    for (PasswordField* field : {m_current, m_new, m_confirm})
+        field->setColors(skin.textColor, colorAt(skin.textColor, 30), colorAt(skin.textColor, 50));
+    m_update->setColors(QColor::fromRgba(AppTheme::kBlue), Qt::white, AppTheme::hoverTint());
+}
+
+void MasterPasswordPage::setHiddenFlag(bool hidden) {
+    m_hidden = hidden;
+    for (PasswordField* field : {m_current, m_new, m_confirm})
+        field->setObscured(hidden);
+}
+
+bool MasterPasswordPage::isCurrentFieldShown() const {
+    return !m_currentRow->isHidden();
+}
+
+void MasterPasswordPage::syncWithSecurity() {
+    m_currentRow->setVisible(SecurityProvider::instance().hasMasterPassword());
+}
+
+void MasterPasswordPage::showMessage(const QString& text) {
+    MessageBar::show(this, text);
+}
+
+QCoro::Task<void> MasterPasswordPage::submit() {
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    QPointer<MasterPasswordPage> self(this);
+    SecurityProvider& security = SecurityProvider::instance();
+    // The texts as typed: no trimming.
+    const QString current = m_current->text();
+    const QString fresh = m_new->text();
+    const QString confirmation = m_confirm->text();
+
+    if (security.hasMasterPassword()) {
+        const bool correct = co_await security.checkPassword(current);
+        if (!self)
+            co_return;
+        if (!correct) {
+            m_busy = false;
+            showMessage(QStringLiteral("当前密码不正确"));
+            co_return;
+        }
+    }
+    if (fresh.isEmpty()) {
+        m_busy = false;
+        showMessage(QStringLiteral("新密码不能为空"));
+        co_return;
+    }
+    if (fresh != confirmation) {
+        m_busy = false;
+        showMessage(QStringLiteral("两次输入的新密码不一致"));
+        co_return;
+    }
+    try {
+        co_await security.setMasterPassword(fresh);
+    } catch (const std::exception& e) {
+        // The fields stay as typed so the user can try again.
+        Console::line(QStringLiteral("主密码保存失败: ") + errorText(e));
+        if (self)
+            m_busy = false;
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    showMessage(QStringLiteral("主密码已成功更新"));
+    for (PasswordField* field : {m_current, m_new, m_confirm})
+        field->clear();
+    CategoryProvider::instance().setTabIndex(kSettingsPage);
+}

@@ -1,0 +1,117 @@
+#include "pages/no_master_password_dialog.h"
+
+#include "core/category_provider.h"
+#include "skin/app_theme.h"
+#include "skin/skin_provider.h"
+#include "widgets/card.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/flat_button.h"
+#include "widgets/icon_font.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMasterPasswordPage = 11;
+
+// The accent lock on its round badge.
+class AccentLockBadge : public QWidget {
+public:
+    explicit AccentLockBadge(QWidget* parent) : QWidget(parent) {
+        setFixedSize(64, 64);
+        followSkin(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QColor accent = currentSkin().accentColor;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colorAt(accent, 12));
+        painter.drawEllipse(QRectF(rect()));
+        IconFont::draw(painter, QRectF(rect()).adjusted(16, 16, -16, -16), MaterialIcon::lock, accent);
+    }
+};
+
+// A one-pixel line in borderColor at 40 %.
+class Divider : public QWidget {
+public:
+    Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
+        if (orientation == Qt::Horizontal)
+            setFixedHeight(1);
+        else
+            setFixedWidth(1);
+        followSkin(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), colorAt(currentSkin().borderColor, 40));
+    }
+};
+} // namespace
+
+DialogFrame* NoMasterPasswordDialog::open(QWidget* anyWidgetOfWindow) {
+    auto* dialog = new DialogFrame(anyWidgetOfWindow, 360);
+    dialog->setObjectName(QStringLiteral("NoMasterPasswordDialog"));
+    QVBoxLayout* body = dialog->body();
+    body->setContentsMargins(0, 28, 0, 0);
+    QWidget* card = dialog->card();
+
+    body->addWidget(new AccentLockBadge(card), 0, Qt::AlignHCenter);
+    body->addSpacing(16);
+    auto* title = new QLabel(QStringLiteral("未设置主密码"), card);
+    title->setFont(AppTheme::font(18, QFont::DemiBold));
+    title->setAlignment(Qt::AlignCenter);
+    body->addWidget(title);
+    body->addSpacing(10);
+    auto* message = new QLabel(QStringLiteral("请先设置主密码以开启锁定功能，保护您的数据安全。"), card);
+    message->setFont(AppTheme::font(14));
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    message->setContentsMargins(28, 0, 28, 0);
+    body->addWidget(message);
+    body->addSpacing(24);
+    body->addWidget(new Divider(Qt::Horizontal, card));
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* cancel = new FlatButton(QStringLiteral("取消"), card);
+    auto* goSet = new FlatButton(QStringLiteral("去设置"), card);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    goSet->setObjectName(QStringLiteral("goSetButton"));
+    goSet->setWeight(QFont::DemiBold);
+    for (FlatButton* b : {cancel, goSet}) {
+        b->setMinimumHeight(50);
+        b->setRadius(0);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    row->addWidget(cancel, 1);
+    row->addWidget(new Divider(Qt::Vertical, card));
+    row->addWidget(goSet, 1);
+    body->addLayout(row);
+
+    auto applySkin = [title, message, cancel, goSet] {
+        const SkinItem& skin = currentSkin();
+        QPalette palette = title->palette();
+        palette.setColor(QPalette::WindowText, skin.titleColor);
+        title->setPalette(palette);
+        palette.setColor(QPalette::WindowText, colorAt(skin.textColor, 70));
+        message->setPalette(palette);
+        cancel->setColors(Qt::transparent, colorAt(skin.textColor, 60), colorAt(skin.hoverColor, 30));
+        goSet->setColors(Qt::transparent, skin.accentColor, colorAt(skin.accentColor, 10));
+    };
+    followSkin(dialog, applySkin);
+
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, &DialogFrame::dismiss);
+    QObject::connect(goSet, &QAbstractButton::clicked, dialog, [dialog] {
+        dialog->dismiss();
+        CategoryProvider::instance().setTabIndex(kMasterPasswordPage);
+    });
+    dialog->open();
+    return dialog;
+}

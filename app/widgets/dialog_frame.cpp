@@ -1,0 +1,115 @@
+#include "widgets/dialog_frame.h"
+
+#include "skin/skin_provider.h"
+#include "widgets/card.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
+    : QWidget(anyWidgetOfWindow->window()), m_card(new Card(this)), m_body(new QVBoxLayout(m_card)),
+      m_cardWidth(cardWidth) {
+    setObjectName(QStringLiteral("DialogFrame"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_card->setFixedWidth(cardWidth);
+    m_card->setBorderPercent(50);
+    m_card->setRadius(16);
+    m_body->setContentsMargins(24, 24, 24, 16);
+    m_body->setSpacing(0);
+    parentWidget()->installEventFilter(this);
+    m_card->installEventFilter(this);
+    hide();
+}
+
+void DialogFrame::open() {
+    setGeometry(parentWidget()->rect());
+    placeCard();
+    show();
+    raise();
+    // Focus the first control of the card, or the frame itself so keys stay inside.
+    QWidget* first = nullptr;
+    for (QWidget* w : m_card->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            first = w;
+            break;
+        }
+    }
+    (first ? first : static_cast<QWidget*>(this))->setFocus(Qt::PopupFocusReason);
+}
+
+void DialogFrame::dismiss() {
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    hide();
+    Q_EMIT dismissed();
+    deleteLater();
+}
+
+QList<DialogFrame*> DialogFrame::openDialogs(QWidget* anyWidgetOfWindow) {
+    QList<DialogFrame*> result;
+    QWidget* window = anyWidgetOfWindow->window();
+    // Children are kept in stacking order, bottom first.
+    for (QObject* child : window->children()) {
+        auto* frame = qobject_cast<DialogFrame*>(child);
+        if (frame && !frame->m_dismissed && frame->isVisible())
+            result << frame;
+    }
+    return result;
+}
+
+void DialogFrame::placeCard() {
+    const int height = qMin(m_card->heightForWidth(m_cardWidth) > 0 ? m_card->heightForWidth(m_cardWidth)
+                                                                    : m_card->sizeHint().height(),
+                            qMax(0, this->height() - 32));
+    m_card->setFixedHeight(height);
+    m_card->move((width() - m_cardWidth) / 2, (this->height() - height) / 2);
+}
+
+bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        placeCard();
+    } else if (watched == m_card && event->type() == QEvent::LayoutRequest) {
+        placeCard();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DialogFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), colorAt(Qt::black, 54));
+}
+
+void DialogFrame::mousePressEvent(QMouseEvent* event) {
+    if (!m_card->geometry().contains(event->position().toPoint()) && m_dismissible)
+        dismiss();
+    event->accept();
+}
+
+void DialogFrame::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (m_dismissible)
+            dismiss();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool DialogFrame::focusNextPrevChild(bool next) {
+    // Tab cycles through the card's controls only; the window beneath is out of reach.
+    QList<QWidget*> chain;
+    for (QWidget* w : m_card->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    if (chain.isEmpty())
+        return true;
+    int at = chain.indexOf(QApplication::focusWidget());
+    at = at < 0 ? 0 : (at + (next ? 1 : -1) + chain.size()) % chain.size();
+    chain.at(at)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class Card;
+class QVBoxLayout;
+
+// A modal dialog: dims the whole window and shows a card of fixed width centred on it, in the
+// current skin's colours. A click outside the card (or Escape) closes it unless that is switched
+// off. Keyboard focus stays inside while it is open. Deletes itself when closed.
+class DialogFrame : public QWidget {
+    Q_OBJECT
+public:
+    DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth);
+
+    // Whether a click outside the card and Escape close the dialog (true at creation).
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool isDismissible() const { return m_dismissible; }
+
+    Card* card() const { return m_card; }
+    QVBoxLayout* body() const { return m_body; }
+
+    // Shows the dialog above everything in the window and focuses its first control.
+    void open();
+    // Closes the dialog now; emits dismissed once.
+    void dismiss();
+
+    // The open dialogs of a window, the topmost last.
+    static QList<DialogFrame*> openDialogs(QWidget* anyWidgetOfWindow);
+
+Q_SIGNALS:
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void placeCard();
+
+    Card* m_card;
+    QVBoxLayout* m_body;
+    int m_cardWidth;
+    bool m_dismissible = true;
+    bool m_dismissed = false;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+
+class QPainter;
+
+// Code points of the Material Icons glyphs the program draws, by their Material names.
+namespace MaterialIcon {
+inline constexpr char16_t home = 0xe88a;
+inline constexpr char16_t library_music = 0xe030;
+inline constexpr char16_t podcasts = 0xf048;
+inline constexpr char16_t grid_view = 0xe9b0;
+inline constexpr char16_t favorite = 0xe87d;
+inline constexpr char16_t access_time = 0xe192;
+inline constexpr char16_t lock = 0xe897;
+inline constexpr char16_t lock_outline = 0xe899;
+inline constexpr char16_t lock_person = 0xf8f3;
+inline constexpr char16_t settings = 0xe8b8;
+inline constexpr char16_t search = 0xe8b6;
+inline constexpr char16_t cancel = 0xe5c9;
+inline constexpr char16_t vpn_key = 0xe0da;
+inline constexpr char16_t check = 0xe5ca;
+inline constexpr char16_t visibility = 0xe8f4;
+inline constexpr char16_t visibility_off = 0xe8f5;
+inline constexpr char16_t arrow_back = 0xe5c4;
+inline constexpr char16_t system_update = 0xe62a;
+inline constexpr char16_t edit = 0xe3c9;
+inline constexpr char16_t chevron_right = 0xe5cc;
+inline constexpr char16_t person = 0xe7fd;
+} // namespace MaterialIcon
+
+// Drawing with the Material Icons font (loaded by MaterialIcons); every icon is drawn by code point.
+namespace IconFont {
+// Loads the font file; false when it is missing or unreadable.
+bool load();
+bool isLoaded();
+QFont font(qreal pixelSize);
+// Draws one glyph centred in rect, sized to fit the rect's smaller side.
+void draw(QPainter& painter, const QRectF& rect, char16_t codePoint, const QColor& color);
+} // namespace IconFont

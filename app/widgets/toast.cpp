@@ -1,0 +1,45 @@
+#include "widgets/toast.h"
+
+#include "skin/app_theme.h"
+#include "skin/skin_provider.h"
+
+#include <QPainter>
+
+Toast::Toast(QWidget* host, const QString& text) : QWidget(host), m_text(text) {
+    setObjectName(QStringLiteral("Toast"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFont(AppTheme::font(14));
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &QObject::deleteLater);
+    followSkin(this);
+}
+
+Toast* Toast::show(QWidget* host, const QString& text, int durationMs) {
+    auto* toast = new Toast(host, text);
+    toast->place();
+    toast->QWidget::show();
+    toast->raise();
+    toast->m_timer.start(durationMs);
+    return toast;
+}
+
+void Toast::place() {
+    const QFontMetrics metrics(font());
+    const int maxWidth = qMax(120, parentWidget()->width() - 48);
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, maxWidth - 40, 1000), Qt::TextWordWrap, m_text);
+    const QSize size(textRect.width() + 40, textRect.height() + 24);
+    const QWidget* host = parentWidget();
+    setGeometry((host->width() - size.width()) / 2, host->height() - size.height() - 48, size.width(),
+                size.height());
+}
+
+void Toast::paintEvent(QPaintEvent*) {
+    const SkinItem& skin = currentSkin();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colorAt(skin.borderColor, 30), 1));
+    painter.setBrush(skin.cardColor);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.setPen(skin.titleColor);
+    painter.drawText(rect().adjusted(20, 12, -20, -12), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+}

@@ -1,0 +1,249 @@
+#include "widgets/update_dialog.h"
+
+#include "skin/app_theme.h"
+#include "skin/skin_provider.h"
+#include "utils/console.h"
+#include "utils/lockwren_error.h"
+#include "widgets/card.h"
+#include "widgets/flat_button.h"
+#include "widgets/icon_font.h"
+#include "widgets/scroll_area.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kCardWidth = 380;
+constexpr int kPadding = 24;
+constexpr int kDescriptionMaxHeight = 150;
+
+// The update icon on its round accent badge.
+class UpdateBadge : public QWidget {
+public:
+    explicit UpdateBadge(QWidget* parent) : QWidget(parent) {
+        setFixedSize(44, 44);
+        followSkin(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QColor accent = currentSkin().accentColor;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colorAt(accent, 10));
+        painter.drawEllipse(QRectF(rect()));
+        IconFont::draw(painter, QRectF(rect()).adjusted(11, 11, -11, -11), MaterialIcon::system_update,
+                       accent);
+    }
+};
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// The text a failure shows: our own errors as "Exception: " + message, others as they describe
+// themselves.
+QString failureText(const std::exception& e) {
+    if (auto* own = dynamic_cast<const LockwrenError*>(&e))
+        return own->shown();
+    return QString::fromUtf8(e.what());
+}
+
+QWidget* buttonRow(QWidget* parent, FlatButton* text, FlatButton* filled) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(text);
+    layout->addWidget(filled);
+    return row;
+}
+} // namespace
+
+UpdateProgressBar::UpdateProgressBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(6);
+    followSkin(this);
+}
+
+void UpdateProgressBar::setProgress(double progress) {
+    m_progress = std::clamp(progress, 0.0, 1.0);
+    update();
+}
+
+void UpdateProgressBar::paintEvent(QPaintEvent*) {
+    const QColor accent = currentSkin().accentColor;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal radius = height() / 2.0;
+    painter.setBrush(colorAt(accent, 10));
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    if (m_progress > 0) {
+        painter.setBrush(accent);
+        painter.drawRoundedRect(QRectF(0, 0, width() * m_progress, height()), radius, radius);
+    }
+}
+
+QString UpdateDialog::progressText(double progress) {
+    return QStringLiteral("正在下载: ") + QString::number(progress * 100, 'f', 1) + QStringLiteral("%");
+}
+
+UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
+    : DialogFrame(anyWidgetOfWindow, kCardWidth), m_info(info) {
+    setObjectName(QStringLiteral("UpdateDialog"));
+    setDismissible(false);
+    QWidget* card = this->card();
+    QVBoxLayout* body = this->body();
+    body->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    header->addWidget(new UpdateBadge(card));
+    m_title = new QLabel(QStringLiteral("发现新版本 v") + info.version, card);
+    m_title->setFont(AppTheme::font(17, QFont::Bold));
+    m_title->setWordWrap(true);
+    header->addWidget(m_title, 1);
+    body->addLayout(header);
+    body->addSpacing(18);
+
+    m_heading = new QLabel(QStringLiteral("更新内容："), card);
+    m_heading->setFont(AppTheme::font(14, QFont::Bold));
+    body->addWidget(m_heading);
+    body->addSpacing(8);
+
+    m_description = new QLabel(info.description);
+    m_description->setObjectName(QStringLiteral("description"));
+    m_description->setFont(AppTheme::font(14));
+    m_description->setWordWrap(true);
+    m_description->setTextFormat(Qt::PlainText); // text from the server is never markup
+    m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_descriptionArea = createTransparentScrollArea(m_description, card);
+    m_descriptionArea->setObjectName(QStringLiteral("descriptionArea"));
+    const int textWidth = kCardWidth - 2 * kPadding - 10;
+    m_descriptionArea->setFixedHeight(qMin(kDescriptionMaxHeight, m_description->heightForWidth(textWidth)));
+    body->addWidget(m_descriptionArea);
+    body->addSpacing(20);
+
+    // Offer: "以后再说" and "立即更新".
+    m_later = new FlatButton(QStringLiteral("以后再说"), card);
+    m_update = new FlatButton(QStringLiteral("立即更新"), card);
+    m_offerRow = buttonRow(card, m_later, m_update);
+    body->addWidget(m_offerRow);
+
+    // Downloading: the bar and the status line, no buttons.
+    m_downloadBox = new QWidget(card);
+    auto* download = new QVBoxLayout(m_downloadBox);
+    download->setContentsMargins(0, 4, 0, 0);
+    download->setSpacing(10);
+    m_bar = new UpdateProgressBar(m_downloadBox);
+    m_progressLine = new QLabel(m_downloadBox);
+    m_progressLine->setFont(AppTheme::font(13));
+    m_progressLine->setAlignment(Qt::AlignCenter);
+    download->addWidget(m_bar);
+    download->addWidget(m_progressLine);
+    body->addWidget(m_downloadBox);
+
+    // Failed: the error line, "关闭" and "重试".
+    m_failedBox = new QWidget(card);
+    auto* failed = new QVBoxLayout(m_failedBox);
+    failed->setContentsMargins(0, 0, 0, 0);
+    failed->setSpacing(14);
+    m_errorLine = new QLabel(m_failedBox);
+    m_errorLine->setObjectName(QStringLiteral("errorLine"));
+    m_errorLine->setFont(AppTheme::font(13));
+    m_errorLine->setWordWrap(true);
+    m_errorLine->setTextFormat(Qt::PlainText);
+    setTextColor(m_errorLine, QColor::fromRgba(AppTheme::kErrorRed));
+    m_close = new FlatButton(QStringLiteral("关闭"), m_failedBox);
+    m_retry = new FlatButton(QStringLiteral("重试"), m_failedBox);
+    failed->addWidget(m_errorLine);
+    failed->addWidget(buttonRow(m_failedBox, m_close, m_retry));
+    body->addWidget(m_failedBox);
+
+    for (FlatButton* filled : {m_update, m_retry})
+        filled->setWeight(QFont::Medium);
+    connect(m_later, &QAbstractButton::clicked, this, &DialogFrame::dismiss);
+    connect(m_close, &QAbstractButton::clicked, this, &DialogFrame::dismiss);
+    connect(m_update, &QAbstractButton::clicked, this, &UpdateDialog::startInBackground);
+    connect(m_retry, &QAbstractButton::clicked, this, &UpdateDialog::startInBackground);
+
+    followSkin(this, [this] { applySkin(); });
+    render();
+}
+
+void UpdateDialog::applySkin() {
+    const SkinItem& skin = currentSkin();
+    setTextColor(m_title, skin.titleColor);
+    setTextColor(m_heading, colorAt(skin.titleColor, 80));
+    setTextColor(m_description, colorAt(skin.textColor, 70));
+    setTextColor(m_progressLine, colorAt(skin.textColor, 60));
+    m_later->setColors(Qt::transparent, colorAt(skin.textColor, 50), colorAt(skin.hoverColor, 30));
+    m_update->setColors(skin.accentColor, skin.onAccentColor, AppTheme::hoverTint());
+    // The failed state's buttons keep the toolkit's own primary colour for their texts.
+    const QColor primary = QColor::fromRgba(AppTheme::kToolkitPrimary);
+    m_close->setColors(Qt::transparent, primary, colorAt(primary, 8));
+    m_retry->setColors(skin.accentColor, primary, AppTheme::hoverTint());
+}
+
+void UpdateDialog::render() {
+    m_offerRow->setVisible(!m_downloading && !m_failed);
+    m_downloadBox->setVisible(m_downloading);
+    m_failedBox->setVisible(!m_downloading && m_failed);
+    m_bar->setProgress(m_progress);
+    m_progressLine->setText(m_message);
+    m_errorLine->setText(m_message);
+    Q_EMIT stateChanged();
+}
+
+void UpdateDialog::startInBackground() {
+    [](UpdateDialog* dialog) -> QCoro::Task<void> {
+        try {
+            co_await dialog->_startUpdate();
+        } catch (const std::exception& e) {
+            Console::line(QStringLiteral("更新失败: ") + errorText(e));
+        }
+    }(this);
+}
+
+QCoro::Task<void> UpdateDialog::_startUpdate() {
+    if (m_downloading)
+        co_return;
+    QPointer<UpdateDialog> self(this);
+    m_downloading = true;
+    m_failed = false;
+    m_progress = 0; // a new attempt starts from an empty bar
+    m_message = QStringLiteral("准备下载...");
+    render();
+    const QString url = m_info.url;
+    const QString hash = m_info.hash;
+    std::function<void(double)> onProgress = [self](double fraction) {
+        if (!self)
+            return;
+        self->m_progress = fraction;
+        self->m_message = progressText(fraction);
+        self->render();
+    };
+    try {
+        const QString file = co_await UpdateService::download(url, onProgress);
+        if (!self)
+            co_return;
+        m_message = QStringLiteral("正在校验并准备安装...");
+        render();
+        co_await UpdateService::verifyAndInstall(file, hash);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_downloading = false;
+        m_failed = true;
+        m_message = QStringLiteral("更新失败: ") + failureText(e);
+        render();
+    }
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Starts Lockwren under Xvfb with a throw-away data folder and writes PNG screenshots:
+#   bash scripts/screenshots.sh [OUTPUT_DIR]      (default: build/screenshots)
+# The program must be built (build/bin/lockwren, or BUILD_DIR). Update offers come from a local
+# stand-in server on 127.0.0.1; nothing else is contacted.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+out=$(realpath -m "${1:-$build/screenshots}")
+mkdir -p "$out"
+[ -x "$build/bin/lockwren" ] || { echo "build first: $build/bin/lockwren is missing" >&2; exit 1; }
+
+# Inside: a private X display, HOME, ALLUSERSPROFILE and keyring (the test harness provides them).
+exec "$root/tests/harness/run_isolated.sh" x11 bash -s "$root" "$build" "$out" <<'INNER'
+set -euo pipefail
+root=$1 build=$2 out=$3
+scratch=$LOCKWREN_TEST_SCRATCH
+control() { python3 "$root/scripts/control.py" "$scratch/control" "$@" >/dev/null; }
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+
+start_server() { # version
+    rm -f "$scratch/port"
+    python3 "$root/scripts/update_server.py" "$scratch/port" --version "$1" &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.05; done
+    export LOCKWREN_UPDATE_URL="http://127.0.0.1:$(cat "$scratch/port")/version"
+}
+
+start_program() {
+    (cd "$build/bin" && LOCKWREN_TEST_CONTROL="$scratch/control" ./lockwren >>"$scratch/program.log" 2>&1) &
+    program=$!
+    control "wait 密码管理 20000"
+}
+
+stop_program() { # without a tray host closing the window ends the program
+    control close || true
+    wait "$program" || true
+}
+
+# 1. The main window in each skin, the master password page, the dialog of the lock button.
+start_server 1.0.0
+start_program
+control "skin 0" "shot $out/main_window_melodrift.png" \
+    "skin 1" "shot $out/main_window_classic_red.png" \
+    "skin 2" "shot $out/main_window_cool_black.png" \
+    "page 7" "shot $out/skin_page.png" \
+    "page 11" "shot $out/master_password_page.png" \
+    "page 9" "shot $out/login_page.png" \
+    "page 10" "shot $out/profile_page.png" \
+    "page 0" "lockbutton" "wait 未设置主密码" "shot $out/no_master_password_dialog.png" "click 取消"
+stop_program
+
+# 2. The update dialog in each state: offer, downloading, failed (the served file does not match).
+start_server 2.0.0
+start_program
+control "wait 发现新版本 20000" "shot $out/update_dialog_offer.png" "click 立即更新" \
+    "wait 正在下载 20000" "wait 正在下载: 2 20000" "shot $out/update_dialog_downloading.png" \
+    "wait 更新失败 60000" "shot $out/update_dialog_failed.png"
+stop_program
+
+# 3. The lock screen: a vault with a master password starts locked.
+python3 - "$ALLUSERSPROFILE/lockwren_new/data/lockwren.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+# A value from an older version (clear text) is enough to make the vault start locked.
+db.execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('master_password', 'screenshot')")
+db.commit()
+PY
+start_program
+control "wait 应用已锁定" "shot $out/lock_screen.png"
+stop_program
+
+ls "$out"
+INNER

@@ -1,0 +1,203 @@
+#include "core/category_provider.h"
+#include "core/database/db_helper.h"
+#include "core/security_provider.h"
+#include "pages/app_root.h"
+#include "pages/home.h"
+#include "pages/master_password_page.h"
+#include "widgets/flat_button.h"
+#include "widgets/hover_button.h"
+#include "widgets/message_bar.h"
+#include "widgets/password_field.h"
+
+#include "support/await.h"
+#include "support/console_capture.h"
+
+#include <QTest>
+
+namespace {
+SecurityProvider& security() {
+    return SecurityProvider::instance();
+}
+CategoryProvider& nav() {
+    return CategoryProvider::instance();
+}
+} // namespace
+
+// Runs in order: the first tests see no master password, the later ones the one set in between.
+class TestMasterPasswordPage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<HomePage> home;
+    MasterPasswordPage* page = nullptr;
+
+    void fill(const QString& current, const QString& fresh, const QString& confirmation) {
+        page->currentField()->setText(current);
+        page->newField()->setText(fresh);
+        page->confirmField()->setText(confirmation);
+    }
+
+    QString messageAfterSubmit() {
+        MessageBar* before = MessageBar::current(home.get());
+        if (before)
+            before->hide();
+        await(page->submit());
+        MessageBar* bar = MessageBar::current(home.get());
+        return bar ? bar->text() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        AppRoot::applyTheme();
+        AppRoot::registerStateObjects();
+        QTRY_VERIFY(security().settingsLoaded());
+        QVERIFY(!security().hasMasterPassword());
+        home = std::make_unique<HomePage>();
+        home->resize(1000, 700);
+        home->show();
+        QVERIFY(QTest::qWaitForWindowExposed(home.get()));
+        page = qobject_cast<MasterPasswordPage*>(home->page(11));
+    }
+
+    void init() { nav().setTabIndex(11); }
+
+    void firstVisitShowsOnlyNewAndConfirmation() {
+        QVERIFY(!page->isCurrentFieldShown());
+        QVERIFY(page->newField()->isVisible());
+        QVERIFY(page->confirmField()->isVisible());
+        QCOMPARE(page->newField()->lineEdit()->placeholderText(), QStringLiteral("请输入新密码"));
+        QCOMPARE(page->confirmField()->lineEdit()->placeholderText(), QStringLiteral("请输入确认新密码"));
+        QCOMPARE(page->currentField()->lineEdit()->placeholderText(), QStringLiteral("请输入当前密码"));
+    }
+
+    void revealingOneFieldRevealsAll() {
+        QVERIFY(page->isObscured());
+        QTest::mouseClick(page->confirmField()->eyeButton(), Qt::LeftButton);
+        for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()})
+            QVERIFY(!f->isObscured());
+        QTest::mouseClick(page->newField()->eyeButton(), Qt::LeftButton);
+        for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()})
+            QVERIFY(f->isObscured());
+    }
+
+    void backArrowShowsSettings() {
+        QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        QCOMPARE(nav().tabIndex(), 8);
+    }
+
+    void checksWithoutAMasterPassword_data() {
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QString() << QString() << QStringLiteral("新密码不能为空");
+        QTest::newRow("empty with confirmation")
+            << QString() << QStringLiteral("x") << QStringLiteral("新密码不能为空");
+        QTest::newRow("mismatch") << QStringLiteral("abc") << QStringLiteral("abd")
+                                  << QStringLiteral("两次输入的新密码不一致");
+        QTest::newRow("trailing space counts")
+            << QStringLiteral("abc") << QStringLiteral("abc ") << QStringLiteral("两次输入的新密码不一致");
+    }
+    void checksWithoutAMasterPassword() {
+        QFETCH(QString, fresh);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        fill(QStringLiteral("ignored"), fresh, confirmation);
+        QCOMPARE(messageAfterSubmit(), message);
+        // The fields stay as they were and the page stays.
+        QCOMPARE(page->newField()->text(), fresh);
+        QCOMPARE(page->confirmField()->text(), confirmation);
+        QCOMPARE(nav().tabIndex(), 11);
+        QVERIFY(!security().hasMasterPassword());
+    }
+
+    void oneCharacterIsAcceptedAsTheFirstPassword() {
+        fill(QString(), QStringLiteral("x"), QStringLiteral("x"));
+        QTest::mouseClick(page->updateButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav().tabIndex(), 8);
+        MessageBar* bar = MessageBar::current(home.get());
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), QStringLiteral("主密码已成功更新"));
+        QVERIFY(bar->isCountingDown());
+        QCOMPARE(bar->durationMs(), 4000);
+        for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()})
+            QCOMPARE(f->text(), QString());
+        QVERIFY(security().hasMasterPassword());
+        QVERIFY(!security().isLocked());
+        QVERIFY(await(security().checkPassword(QStringLiteral("x"))));
+        nav().setTabIndex(11);
+        QVERIFY(page->isCurrentFieldShown());
+    }
+
+    void checksWithAMasterPassword_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        // A wrong current password is reported before anything else.
+        QTest::newRow("wrong current, empty new")
+            << QStringLiteral("y") << QString() << QString() << QStringLiteral("当前密码不正确");
+        QTest::newRow("wrong current, mismatch") << QStringLiteral("y") << QStringLiteral("a")
+                                                 << QStringLiteral("b") << QStringLiteral("当前密码不正确");
+        QTest::newRow("current with a space") << QStringLiteral(" x") << QStringLiteral("a")
+                                              << QStringLiteral("a") << QStringLiteral("当前密码不正确");
+        QTest::newRow("right current, empty new")
+            << QStringLiteral("x") << QString() << QString() << QStringLiteral("新密码不能为空");
+        QTest::newRow("right current, mismatch")
+            << QStringLiteral("x") << QStringLiteral("a") << QStringLiteral("b")
+            << QStringLiteral("两次输入的新密码不一致");
+    }
+    void checksWithAMasterPassword() {
+        QFETCH(QString, current);
+        QFETCH(QString, fresh);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        fill(current, fresh, confirmation);
+        QCOMPARE(messageAfterSubmit(), message);
+        QCOMPARE(page->currentField()->text(), current);
+        QCOMPARE(page->newField()->text(), fresh);
+        QCOMPARE(page->confirmField()->text(), confirmation);
+        QCOMPARE(nav().tabIndex(), 11);
+        QVERIFY(await(security().checkPassword(QStringLiteral("x"))));
+    }
+
+    void changingKeepsTheTextUntrimmed() {
+        fill(QStringLiteral("x"), QStringLiteral(" new pass "), QStringLiteral(" new pass "));
+        QCOMPARE(messageAfterSubmit(), QStringLiteral("主密码已成功更新"));
+        QCOMPARE(nav().tabIndex(), 8);
+        QVERIFY(await(security().checkPassword(QStringLiteral(" new pass "))));
+        QVERIFY(!await(security().checkPassword(QStringLiteral("new pass"))));
+        QVERIFY(!await(security().checkPassword(QStringLiteral("x"))));
+        QCOMPARE(await(DBHelper::getMasterPassword()), security().masterPasswordHash());
+    }
+
+    // Last: the failed store leaves the new hash in memory.
+    void aFailedStoreLeavesTheFieldsAsTheyAre() {
+        const QByteArray base = qgetenv("ALLUSERSPROFILE");
+        await(DBHelper::closeConnection());
+        // A data folder that cannot be created: its parent is a file.
+        const QString blocker = QString::fromLocal8Bit(base) + QStringLiteral("/blocker");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("ALLUSERSPROFILE", blocker.toLocal8Bit());
+
+        ConsoleCapture console;
+        fill(QStringLiteral(" new pass "), QStringLiteral("other"), QStringLiteral("other"));
+        QCOMPARE(messageAfterSubmit(), QString());
+        QCOMPARE(page->currentField()->text(), QStringLiteral(" new pass "));
+        QCOMPARE(page->newField()->text(), QStringLiteral("other"));
+        QCOMPARE(page->confirmField()->text(), QStringLiteral("other"));
+        QCOMPARE(nav().tabIndex(), 11);
+        QVERIFY(console.contains(QStringLiteral("主密码保存失败: ")));
+
+        qputenv("ALLUSERSPROFILE", base);
+        await(DBHelper::closeConnection());
+        // The stored value is still the previous password.
+        const std::optional<QString> stored = await(DBHelper::getMasterPassword());
+        QVERIFY(stored && stored->contains(QLatin1Char('$')));
+        QVERIFY(stored != security().masterPasswordHash());
+    }
+
+    void cleanupTestCase() { home.reset(); }
+};
+
+QTEST_MAIN(TestMasterPasswordPage)
+#include "tst_master_password_page.moc"
