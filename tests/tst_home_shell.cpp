@@ -422,6 +422,21 @@ private Q_SLOTS:
         QTRY_VERIFY(!home->isMaximized());
     }
 
+    void theSearchCapsuleIsNoDragArea() {
+        const QPoint onIcon(20, search()->height() / 2); // the search icon, left of the field
+        QVERIFY(!search()->lineEdit()->geometry().contains(onIcon));
+        home->move(100, 100);
+        QTRY_COMPARE(home->pos(), QPoint(100, 100));
+        QTest::mousePress(search(), Qt::LeftButton, {}, onIcon);
+        QTest::mouseMove(search(), onIcon + QPoint(60, 40));
+        QTest::mouseRelease(search(), Qt::LeftButton, {}, onIcon + QPoint(60, 40));
+        QTest::mouseDClick(search(), Qt::LeftButton, {}, onIcon);
+        QTest::qWait(50);
+        QCOMPARE(home->pos(), QPoint(100, 100));
+        QVERIFY(!home->isMaximized());
+        QVERIFY(search()->lineEdit()->hasFocus());
+    }
+
     void signInPageDoesNothing() {
         auto* login = qobject_cast<LoginPage*>(home->page(9));
         nav().setTabIndex(9);
