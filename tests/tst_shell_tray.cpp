@@ -1,6 +1,8 @@
 #include "desktop/close_interception.h"
 #include "desktop/tray_service.h"
+#include "pages/app_root.h"
 #include "pages/home.h"
+#include "utils/lockwren_error.h"
 
 #include "support/running_program.h"
 
@@ -80,6 +82,23 @@ private Q_SLOTS:
         tray.onTrayIconMouseDown();
         QTRY_VERIFY(!window.isMinimized());
         CloseInterception::setEnabled(false);
+    }
+
+    void withoutTheIconFileClosingEndsTheWindow() {
+        // No assets/icon.ico beneath the working directory: no icon could be shown, so closing
+        // must end the program rather than hide the window for good.
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        HomePage window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY_THROWS_EXCEPTION(LockwrenError, TrayService::instance().init(&window));
+        AppRoot::interceptWindowClose();
+        AppRoot::installTray(&window);
+        QDir::setCurrent(before);
+        QVERIFY(!CloseInterception::isEnabled());
+        QVERIFY(window.close());
     }
 
     void startsFromAnotherWorkingDirectory() {
