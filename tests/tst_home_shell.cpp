@@ -474,8 +474,9 @@ private Q_SLOTS:
 
     void pressAndDragInTheWindowRestartTheIdleTimerOnly() {
         int restarts = 0;
-        auto* listener = new PointerActivityListener(home.get(), [&restarts] { ++restarts; });
-        qApp->installEventFilter(listener);
+        const auto listener =
+            std::make_unique<PointerActivityListener>(home.get(), [&restarts] { ++restarts; });
+        qApp->installEventFilter(listener.get());
         QWidget* spot = home->page(0);
         const QPoint at(120, 120);
 
@@ -511,7 +512,6 @@ private Q_SLOTS:
         before = restarts;
         QTest::mouseClick(&other, Qt::LeftButton);
         QCOMPARE(restarts, before);
-        delete listener;
     }
 
     void hoverButtonFadesInAndOut() {
