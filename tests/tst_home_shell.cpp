@@ -422,6 +422,18 @@ private Q_SLOTS:
         QTRY_VERIFY(!home->isMaximized());
     }
 
+    void captionButtonsMinimiseMaximiseAndRestore() {
+        MelodriftTopBar* bar = home->topBar();
+        QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(home->isMaximized());
+        QTRY_VERIFY(bar->maximizeButton()->showsRestoreGlyph());
+        QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!home->isMaximized());
+        QTRY_VERIFY(!bar->maximizeButton()->showsRestoreGlyph());
+        QTest::mouseClick(bar->minimizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(home->isMinimized());
+    }
+
     void theSearchCapsuleIsNoDragArea() {
         const QPoint onIcon(20, search()->height() / 2); // the search icon, left of the field
         QVERIFY(!search()->lineEdit()->geometry().contains(onIcon));
