@@ -81,6 +81,12 @@ private Q_SLOTS:
         window.showMinimized();
         tray.onTrayIconMouseDown();
         QTRY_VERIFY(!window.isMinimized());
+        // A left press on the icon shows the window; the right button only opens the menu.
+        QVERIFY(!window.close());
+        Q_EMIT tray.trayIcon()->activated(QSystemTrayIcon::Context);
+        QVERIFY(!window.isVisible());
+        Q_EMIT tray.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(window.isVisible());
         CloseInterception::setEnabled(false);
     }
 
