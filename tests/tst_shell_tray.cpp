@@ -15,6 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+// Gives a working folder the tray icon file, assets/icon.ico, as the program's folder has it.
+bool putTrayIconInto(const QTemporaryDir& dir) {
+    return QDir(dir.path()).mkpath(QStringLiteral("assets")) &&
+           QFile::copy(QStringLiteral(LOCKWREN_BINARY_DIR "/bin/assets/icon.ico"),
+                       dir.filePath(QStringLiteral("assets/icon.ico")));
+}
+} // namespace
+
 // The real program with a tray host (trayer) on a private X display.
 class TestShellTray : public QObject {
     Q_OBJECT
@@ -47,9 +56,7 @@ private Q_SLOTS:
 
     void trayMenuHoldsShowSeparatorExit() {
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("assets")));
-        QVERIFY(QFile::copy(QStringLiteral(LOCKWREN_BINARY_DIR "/bin/assets/icon.ico"),
-                            dir.filePath(QStringLiteral("assets/icon.ico"))));
+        QVERIFY(putTrayIconInto(dir));
         const QString before = QDir::currentPath();
         QDir::setCurrent(dir.path());
         HomePage window;
@@ -110,9 +117,7 @@ private Q_SLOTS:
     void startsFromAnotherWorkingDirectory() {
         // The tray icon file is looked up beneath the working directory, not the program's folder.
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("assets")));
-        QVERIFY(QFile::copy(QStringLiteral(LOCKWREN_BINARY_DIR "/bin/assets/icon.ico"),
-                            dir.filePath(QStringLiteral("assets/icon.ico"))));
+        QVERIFY(putTrayIconInto(dir));
         RunningProgram program(dir.path());
         QVERIFY2(program.start(), qPrintable(program.output()));
         QTRY_COMPARE(program.state().value(QStringLiteral("tray")), QStringLiteral("1"));
