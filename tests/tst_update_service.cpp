@@ -291,12 +291,37 @@ private Q_SLOTS:
         QCOMPARE(message, QStringLiteral("❌ 更新包被篡改！"));
     }
 
+    void downloadRefusedStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sendLength");
+        QTest::newRow("404 with a page") << 404 << QByteArray("not found") << true;
+        QTest::newRow("500 without a body") << 500 << QByteArray() << true;
+        QTest::newRow("503 without length or body") << 503 << QByteArray() << false;
+    }
+
     void downloadRefusedStatus() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sendLength);
+        LocalHttpServer::Response response;
+        response.status = status;
+        response.body = body;
+        response.sendContentLength = sendLength;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
         const QString message = messageOf([&] {
-            await(UpdateService::download(m_server->url(QStringLiteral("/missing.exe")).toString()));
+            await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
         });
-        QCOMPARE(message, QStringLiteral("下载失败: 404"));
+        QCOMPARE(message, QStringLiteral("下载失败: ") + QString::number(status));
         QVERIFY(!QFile::exists(UpdateService::downloadPath()));
+    }
+
+    void emptyInstallerIsWritten() {
+        m_server->setRoute(QStringLiteral("/setup.exe"), LocalHttpServer::Response{});
+        const QString path =
+            await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(readFile(path), QByteArray());
     }
 
     void brokenConnectionWritesNothing() {
