@@ -8,30 +8,16 @@
 #include "support/console_capture.h"
 #include "support/fresh_vault.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
-QStringList ids(const QList<QVariantMap>& rows) {
-    QStringList out;
-    for (const QVariantMap& r : rows)
-        out << r.value(QStringLiteral("id")).toString();
-    return out;
-}
-
-// Makes the vault unreachable: the base folder is a plain file, so the data folder cannot be made.
-void blockVault(const FreshVault& vault) {
-    await(DBHelper::closeConnection());
-    const QString blocker = vault.base() + QStringLiteral("/blocked");
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    qputenv("ALLUSERSPROFILE", blocker.toUtf8());
-}
-
-void unblockVault(const FreshVault& vault) {
-    await(DBHelper::closeConnection());
-    qputenv("ALLUSERSPROFILE", vault.base().toUtf8());
+// The categories as loaded, with the one at position `from` dragged to the front.
+QList<QVariantMap> draggedToFront(CategoryProvider& provider, int from) {
+    await(provider.loadCategories());
+    QList<QVariantMap> list = provider.categories();
+    list.move(from, 0);
+    return list;
 }
 
 const QStringList kDefaultOrder{"cat_email", "cat_social", "cat_work", "cat_shopping", "cat_other"};
@@ -104,7 +90,7 @@ private Q_SLOTS:
         await(provider.loadCategories());
         QCOMPARE(changed.count(), 1);
         QVERIFY(provider.isLoaded());
-        QCOMPARE(ids(provider.categories()), kDefaultOrder);
+        QCOMPARE(idsOf(provider.categories()), kDefaultOrder);
         QCOMPARE(provider.categories().first().value("name").toString(), QStringLiteral("邮箱"));
     }
 
@@ -135,48 +121,44 @@ private Q_SLOTS:
         }
         CategoryProvider provider;
         await(provider.loadCategories());
-        QCOMPARE(ids(provider.categories()), expected);
+        QCOMPARE(idsOf(provider.categories()), expected);
     }
 
     void dragThirdToFront() {
         FreshVault vault;
         CategoryProvider provider;
-        await(provider.loadCategories());
-        QList<QVariantMap> list = provider.categories();
-        list.move(2, 0);
+        const QList<QVariantMap> list = draggedToFront(provider, 2);
         QSignalSpy changed(&provider, &CategoryProvider::changed);
 
         auto writing = provider.updateSortOrder(list);
         // The new order shows at once, before the writes finish.
         const QStringList newOrder{"cat_work", "cat_email", "cat_social", "cat_shopping", "cat_other"};
-        QCOMPARE(ids(provider.categories()), newOrder);
+        QCOMPARE(idsOf(provider.categories()), newOrder);
         QCOMPARE(changed.count(), 1);
         await(std::move(writing));
         QCOMPARE(changed.count(), 1);
 
         const auto rows =
             RawDb::query(vault.databasePath(), "SELECT id, sort_order FROM category ORDER BY sort_order");
-        QCOMPARE(ids(rows), newOrder);
+        QCOMPARE(idsOf(rows), newOrder);
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(rows[i].value("sort_order").toLongLong(), qint64(i));
 
         CategoryProvider reloaded;
         await(reloaded.loadCategories());
-        QCOMPARE(ids(reloaded.categories()), newOrder);
+        QCOMPARE(idsOf(reloaded.categories()), newOrder);
     }
 
     void failingWriteReachesCaller() {
         FreshVault vault;
         CategoryProvider provider;
-        await(provider.loadCategories());
-        QList<QVariantMap> list = provider.categories();
-        list.move(4, 0);
-        blockVault(vault);
+        const QList<QVariantMap> list = draggedToFront(provider, 4);
+        vault.block();
         QSignalSpy changed(&provider, &CategoryProvider::changed);
         QVERIFY_THROWS_EXCEPTION(LockwrenError, await(provider.updateSortOrder(list)));
-        QCOMPARE(ids(provider.categories()), ids(list));
+        QCOMPARE(idsOf(provider.categories()), idsOf(list));
         QCOMPARE(changed.count(), 1);
-        unblockVault(vault);
+        vault.unblock();
     }
 
     void failingLoadKeepsPreviousState() {
@@ -185,7 +167,7 @@ private Q_SLOTS:
         QSignalSpy changed(&provider, &CategoryProvider::changed);
         ConsoleCapture console;
 
-        blockVault(vault);
+        vault.block();
         await(provider.loadCategories());
         QCOMPARE(changed.count(), 1);
         QVERIFY(!provider.isLoaded());
@@ -193,18 +175,18 @@ private Q_SLOTS:
         QCOMPARE(console.lines().filter(QStringLiteral("加载分类失败: ")).size(), 1);
         QVERIFY(console.lines().first().startsWith(QStringLiteral("加载分类失败: Cannot create folder ")));
 
-        unblockVault(vault);
+        vault.unblock();
         await(provider.loadCategories());
         QVERIFY(provider.isLoaded());
-        QCOMPARE(ids(provider.categories()), kDefaultOrder);
+        QCOMPARE(idsOf(provider.categories()), kDefaultOrder);
 
-        blockVault(vault);
+        vault.block();
         await(provider.loadCategories());
         QCOMPARE(changed.count(), 3);
         QVERIFY(provider.isLoaded());
-        QCOMPARE(ids(provider.categories()), kDefaultOrder);
+        QCOMPARE(idsOf(provider.categories()), kDefaultOrder);
         QCOMPARE(console.lines().filter(QStringLiteral("加载分类失败: ")).size(), 2);
-        unblockVault(vault);
+        vault.unblock();
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "support/await.h"
 #include "support/local_http_server.h"
+#include "support/test_files.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -54,11 +55,6 @@ QString cacheFile(const QString& name) {
     return FaviconUtil::_cacheFolder() + QLatin1Char('/') + name;
 }
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every file below the data folder, to show that nothing was written.
 QStringList filesBelow(const QString& folder) {
     QStringList files;
@@ -105,7 +101,7 @@ private Q_SLOTS:
 
         QCOMPARE(lookup(address), FaviconUtil::Lookup(cacheFile(QStringLiteral("example.test.ico"))));
         QCOMPARE(m_network->requested, QList<QUrl>{QUrl(QStringLiteral("https://example.test/favicon.ico"))});
-        QCOMPARE(contentOf(cacheFile(QStringLiteral("example.test.ico"))), icon);
+        QCOMPARE(TestFiles::read(cacheFile(QStringLiteral("example.test.ico"))), icon);
 
         // The same text again in this run shares the finished lookup.
         QCOMPARE(lookup(address), FaviconUtil::Lookup(cacheFile(QStringLiteral("example.test.ico"))));
@@ -138,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(lookup(QStringLiteral("http://user:secret@shop.test:8443/cart/items?id=7#top")),
                  FaviconUtil::Lookup(file));
         QCOMPARE(m_network->requested, QList<QUrl>{QUrl(QStringLiteral("http://shop.test/favicon.ico"))});
-        QCOMPARE(contentOf(file), icon);
+        QCOMPARE(TestFiles::read(file), icon);
 
         // Another address of the host, typed without a scheme: the same file, no new request.
         QCOMPARE(lookup(QStringLiteral("shop.test/orders")), FaviconUtil::Lookup(file));
@@ -177,7 +173,7 @@ private Q_SLOTS:
         const QString file = cacheFile(QStringLiteral("ipv6_00000000000000000000000000000001.ico"));
         QCOMPARE(lookup(QStringLiteral("http://[::1]:8080/admin")), FaviconUtil::Lookup(file));
         QCOMPARE(m_network->requested, QList<QUrl>{QUrl(QStringLiteral("http://[::1]/favicon.ico"))});
-        QCOMPARE(contentOf(file), icon);
+        QCOMPARE(TestFiles::read(file), icon);
     }
 
     void emptyOrHostlessAddressesGiveNone_data() {
@@ -290,9 +286,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, cached);
         if (!cached.isEmpty()) {
             QVERIFY(QDir().mkpath(FaviconUtil::_cacheFolder()));
-            QFile file(cacheFile(QStringLiteral("broken.test.ico")));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(cached);
+            QVERIFY(TestFiles::write(cacheFile(QStringLiteral("broken.test.ico")), cached));
         }
         std::unique_ptr<QWidget> widget(FaviconUtil::avatar(address));
         auto* avatar = qobject_cast<FaviconAvatar*>(widget.get());

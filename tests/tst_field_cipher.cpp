@@ -1,32 +1,25 @@
 // The field cipher: AES-256-GCM known answers, the "v1:" text form, its errors, and agreement with an
 // independent implementation (Python's cryptography package).
+#include "core/database/db_helper.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
 #include "utils/lockwren_error.h"
 
 #include "support/await.h"
+#include "support/fresh_vault.h"
 #include "support/keychain_entry.h"
+#include "support/thrown_message.h"
 
 #include <QProcess>
 #include <QTest>
 
 namespace {
 QString decryptError(const QString& stored) {
-    try {
-        await(CryptoUtil::decrypt(stored));
-    } catch (const LockwrenError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
+    return thrownMessage([&] { await(CryptoUtil::decrypt(stored)); });
 }
 
 QString encryptError(const QString& plain) {
-    try {
-        await(CryptoUtil::encrypt(plain));
-    } catch (const LockwrenError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
+    return thrownMessage([&] { await(CryptoUtil::encrypt(plain)); });
 }
 
 // Replaces the last character with another Base64 character.
@@ -163,7 +156,7 @@ private Q_SLOTS:
         await(DeviceKeyManager::getOrCreateKey());
         const QString stored = QStringLiteral("v1:@@@@@@@@@@@@@@@@:AAAAAAAAAAAAAAAAAAAAAA==");
         const QString error = decryptError(stored);
-        QVERIFY(error != QStringLiteral("(no error)") && error != QStringLiteral("Invalid format"));
+        QVERIFY(error != kNoError && error != QStringLiteral("Invalid format"));
         QCOMPARE(await(CryptoUtil::safeDecrypt(stored)), stored);
     }
 
@@ -203,7 +196,7 @@ private Q_SLOTS:
         KeychainEntry::write(QStringLiteral("not*base64"));
         QCOMPARE(await(CryptoUtil::encrypt(QString())), QString());
         QCOMPARE(await(CryptoUtil::safeDecrypt(QString())), QString());
-        QVERIFY(encryptError("x") != QStringLiteral("(no error)")); // the store really is broken
+        QVERIFY(encryptError("x") != kNoError); // the store really is broken
     }
 
     void storeErrorReachesCaller() {
@@ -222,17 +215,27 @@ private Q_SLOTS:
         QCOMPARE(CryptoUtil::decryptWithKey(stored, key), QStringLiteral("a\uFFFDb"));
     }
 
+    // A field as the vault stores it, read back from the file, opens with Python's AESGCM given the
+    // key entry's text; and a field sealed by Python opens here.
     void agreesWithIndependentImplementation() {
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3")) ||
-            QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                              {"-c", "import cryptography.hazmat.primitives.ciphers.aead"}) != 0)
-            QSKIP("python3 with the cryptography package is not installed");
-        const QByteArray key = await(DeviceKeyManager::getOrCreateKey());
-        const QString keyText = QString::fromLatin1(key.toBase64());
+        // python3-cryptography is one of the test dependencies (scripts/install-deps.sh).
+        QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                   {"-c", "import cryptography.hazmat.primitives.ciphers.aead"}),
+                 0);
+        FreshVault vault;
+        await(DeviceKeyManager::getOrCreateKey());
+        const QString keyText = KeychainEntry::read().value_or(QString());
         const QString plain = QStringLiteral("密码 and pass:word 🔑");
 
-        const QString ours = await(CryptoUtil::encrypt(plain));
-        QCOMPARE(runPython({"open", keyText, ours}), QString::fromLatin1(plain.toUtf8().toHex()));
+        QVariantMap record{{"id", "r1"}, {"name", "n"}, {"account", "a"}};
+        record.insert(QStringLiteral("password"), await(CryptoUtil::encrypt(plain)));
+        await(DBHelper::insertPassword(record));
+        const QString stored = RawDb::query(vault.databasePath(), "SELECT password FROM password")
+                                   .value(0)
+                                   .value(QStringLiteral("password"))
+                                   .toString();
+        QVERIFY2(stored.startsWith("v1:"), qPrintable(stored));
+        QCOMPARE(runPython({"open", keyText, stored}), QString::fromLatin1(plain.toUtf8().toHex()));
 
         const QString theirs = runPython({"seal", keyText, QString::fromLatin1(plain.toUtf8().toHex())});
         QVERIFY2(theirs.startsWith("v1:"), qPrintable(theirs));

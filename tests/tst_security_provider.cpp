@@ -5,6 +5,7 @@
 
 #include "support/await.h"
 #include "support/console_capture.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,9 +34,7 @@ void breakDatabase() {
     if (QFile::exists(DBHelper::databasePath()))
         QVERIFY(QFile::rename(DBHelper::databasePath(), DBHelper::databasePath() + QStringLiteral(".kept")));
     QVERIFY(QDir().mkpath(DBHelper::dataFolder()));
-    QFile file(DBHelper::databasePath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'x'));
+    QVERIFY(TestFiles::write(DBHelper::databasePath(), QByteArray(4096, 'x')));
 }
 
 void repairDatabase() {

@@ -9,6 +9,9 @@
 #include "support/console_capture.h"
 #include "support/fresh_vault.h"
 #include "support/keychain_entry.h"
+#include "support/running_program.h"
+#include "support/test_files.h"
+#include "support/vault_schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,9 +92,7 @@ private Q_SLOTS:
             QVERIFY2(!system.isEmpty(), "libsqlite3.so.0 not found");
             QVERIFY(QFile::copy(system, libraryPath));
         } else if (beside == QLatin1String("junk")) {
-            QFile junk(libraryPath);
-            QVERIFY(junk.open(QIODevice::WriteOnly));
-            junk.write("not a shared library");
+            QVERIFY(TestFiles::write(libraryPath, "not a shared library"));
         }
 
         const ProbeRun run = runProbe(dir, base.path());
@@ -145,14 +146,39 @@ private Q_SLOTS:
         QCOMPARE(KeychainEntry::read().value_or(QString()).size(), 44);
     }
 
+    // The real program, started once on a machine without a vault or key and ended a moment after
+    // its first frame, leaves the vault file with the exact schema and the key entry behind.
+    void firstRunOfTheProgramCreatesVaultAndKey() {
+        FreshVault vault;
+        KeychainEntry::remove();
+        RunningProgram program;
+        QProcessEnvironment env = program.process().processEnvironment();
+        env.insert(QStringLiteral("LOCKWREN_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9/version"));
+        program.process().setProcessEnvironment(env);
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        program.process().kill();
+        QVERIFY(program.waitForExit());
+
+        const QStringList lines = program.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString path = vault.databasePath();
+        QVERIFY2(lines.contains(QStringLiteral("数据库路径: ") + path), qPrintable(show(lines)));
+        QVERIFY(lines.contains(QStringLiteral("数据库创建完成")));
+        QVERIFY(lines.filter(QStringLiteral("初始化失败")).isEmpty());
+        QVERIFY(lines.filter(QStringLiteral("密钥获取失败")).isEmpty());
+        VaultSchema::verifyNewFile(path);
+
+        const QString stored = KeychainEntry::read().value_or(QString());
+        QCOMPARE(stored.size(), 44);
+        const auto key =
+            QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        QVERIFY(key);
+        QCOMPARE(key.decoded.size(), 32);
+    }
+
     void databaseFailureIsReportedAndPassedOver() {
         FreshVault vault;
         KeychainEntry::remove();
-        {
-            QFile file(vault.databasePath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, 'x'));
-        }
+        QVERIFY(TestFiles::write(vault.databasePath(), QByteArray(4096, 'x')));
         ConsoleCapture console;
         await(Startup::prepareServices());
         QVERIFY2(console.lines().contains(QStringLiteral("数据库初始化失败: file is not a database")),

@@ -4,6 +4,8 @@
 #include "support/await.h"
 #include "support/console_capture.h"
 #include "support/local_http_server.h"
+#include "support/test_files.h"
+#include "support/thrown_message.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,26 +24,6 @@ LocalHttpServer::Response json(const QByteArray& body, const QByteArray& content
 
 QString sha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QString messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return QStringLiteral("<no error>");
 }
 
 QByteArray installerBody(int size) {
@@ -247,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(console.lines().size(), 1);
         QVERIFY(console.lines().first().startsWith(QStringLiteral("检查更新异常: 更新地址必须使用 HTTPS")));
 
-        const QString message = messageOf([] {
+        const QString message = thrownMessage([] {
             await(UpdateService::download(QStringLiteral("http://update.lockwren.invalid/setup.exe")));
         });
         QVERIFY2(message.startsWith(QStringLiteral("更新地址必须使用 HTTPS")), qPrintable(message));
@@ -263,7 +245,7 @@ private Q_SLOTS:
         const QString path = await(UpdateService::download(
             m_server->url(QStringLiteral("/setup.exe")).toString(), [&](double f) { fractions << f; }));
         QCOMPARE(path, UpdateService::downloadPath());
-        QCOMPARE(readFile(path), body);
+        QCOMPARE(TestFiles::read(path), body);
         QVERIFY(!fractions.isEmpty());
         for (qsizetype i = 0; i < fractions.size(); ++i) {
             QVERIFY(fractions[i] > 0.0 && fractions[i] <= 1.0);
@@ -283,36 +265,60 @@ private Q_SLOTS:
         const QString path = await(UpdateService::download(
             m_server->url(QStringLiteral("/setup.exe")).toString(), [&](double) { ++calls; }));
         QCOMPARE(calls, 0);
-        QCOMPARE(readFile(path), body);
+        QCOMPARE(TestFiles::read(path), body);
         // Verification works the same way for such a download (the install step is tested below).
         ConsoleCapture console;
         const QString message =
-            messageOf([&] { await(UpdateService::verifyAndInstall(path, sha256("other"))); });
+            thrownMessage([&] { await(UpdateService::verifyAndInstall(path, sha256("other"))); });
         QCOMPARE(message, QStringLiteral("❌ 更新包被篡改！"));
     }
 
+    void downloadRefusedStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sendLength");
+        QTest::newRow("404 with a page") << 404 << QByteArray("not found") << true;
+        QTest::newRow("500 without a body") << 500 << QByteArray() << true;
+        QTest::newRow("503 without length or body") << 503 << QByteArray() << false;
+    }
+
     void downloadRefusedStatus() {
-        const QString message = messageOf([&] {
-            await(UpdateService::download(m_server->url(QStringLiteral("/missing.exe")).toString()));
-        });
-        QCOMPARE(message, QStringLiteral("下载失败: 404"));
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sendLength);
+        LocalHttpServer::Response response;
+        response.status = status;
+        response.body = body;
+        response.sendContentLength = sendLength;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        const QString message = thrownMessage(
+            [&] { await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString())); });
+        QCOMPARE(message, QStringLiteral("下载失败: ") + QString::number(status));
         QVERIFY(!QFile::exists(UpdateService::downloadPath()));
+    }
+
+    void emptyInstallerIsWritten() {
+        m_server->setRoute(QStringLiteral("/setup.exe"), LocalHttpServer::Response{});
+        const QString path =
+            await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(TestFiles::read(path), QByteArray());
     }
 
     void brokenConnectionWritesNothing() {
         // A file left by an earlier attempt is removed before this one reads the body.
         QVERIFY(QDir().mkpath(QFileInfo(UpdateService::downloadPath()).path()));
-        writeFile(UpdateService::downloadPath(), "leftover of an earlier attempt");
+        QVERIFY(TestFiles::write(UpdateService::downloadPath(), "leftover of an earlier attempt"));
         LocalHttpServer::Response response;
         response.body = installerBody(256 * 1024);
         response.cutAfterBytes = 1000;
         m_server->setRoute(QStringLiteral("/setup.exe"), response);
         QList<double> fractions;
-        const QString message = messageOf([&] {
+        const QString message = thrownMessage([&] {
             await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString(),
                                           [&](double f) { fractions << f; }));
         });
-        QVERIFY2(message != QStringLiteral("<no error>"), "a cut download must fail");
+        QVERIFY2(message != kNoError, "a cut download must fail");
         QVERIFY(!message.startsWith(QStringLiteral("下载失败")));
         QVERIFY(!QFile::exists(UpdateService::downloadPath()));
         for (double f : fractions)
@@ -328,16 +334,16 @@ private Q_SLOTS:
             await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
         ConsoleCapture console;
         const QString message =
-            messageOf([&] { await(UpdateService::verifyAndInstall(path, sha256(body).toUpper())); });
+            thrownMessage([&] { await(UpdateService::verifyAndInstall(path, sha256(body).toUpper())); });
         QCOMPARE(message, QStringLiteral("❌ 更新包被篡改！"));
         QCOMPARE(console.lines(), QStringList{QStringLiteral("校验更新包...")});
-        QCOMPARE(readFile(path), body); // left in place
+        QCOMPARE(TestFiles::read(path), body); // left in place
         QCOMPARE(m_events, QStringList());
 
         // The next attempt deletes it first, so a failing download leaves nothing behind.
         response.cutAfterBytes = 100;
         m_server->setRoute(QStringLiteral("/setup.exe"), response);
-        messageOf(
+        thrownMessage(
             [&] { await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString())); });
         QVERIFY(!QFile::exists(path));
     }
@@ -362,27 +368,28 @@ private Q_SLOTS:
         QCOMPARE(m_events, QStringList({QStringLiteral("close interception off"), QStringLiteral("exit")}));
         QCOMPARE(m_exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argumentsFile), 10000);
-        QCOMPARE(readFile(argumentsFile), QByteArray("/SILENT\n/CLOSEAPPLICATIONS\n/RESTARTAPPLICATIONS\n"));
+        QCOMPARE(TestFiles::read(argumentsFile),
+                 QByteArray("/SILENT\n/CLOSEAPPLICATIONS\n/RESTARTAPPLICATIONS\n"));
     }
 
     void installerThatCannotStart() {
         const QByteArray notAProgram = "this is not a program\n";
         QVERIFY(QDir().mkpath(QFileInfo(UpdateService::downloadPath()).path()));
-        writeFile(UpdateService::downloadPath(), notAProgram);
-        const QString message = messageOf([&] {
+        QVERIFY(TestFiles::write(UpdateService::downloadPath(), notAProgram));
+        const QString message = thrownMessage([&] {
             await(UpdateService::verifyAndInstall(UpdateService::downloadPath(), sha256(notAProgram)));
         });
-        QVERIFY(message != QStringLiteral("<no error>"));
+        QVERIFY(message != kNoError);
         // Interception is already off; the program keeps running.
         QCOMPARE(m_events, QStringList{QStringLiteral("close interception off")});
         QCOMPARE(m_exitCode, -1);
     }
 
     void missingFileFailsVerification() {
-        const QString message = messageOf([&] {
+        const QString message = thrownMessage([&] {
             await(UpdateService::verifyAndInstall(UpdateService::downloadPath(), sha256("anything")));
         });
-        QVERIFY(message != QStringLiteral("<no error>"));
+        QVERIFY(message != kNoError);
         QCOMPARE(m_events, QStringList());
     }
 };

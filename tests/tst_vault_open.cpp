@@ -7,8 +7,9 @@
 #include "support/await.h"
 #include "support/console_capture.h"
 #include "support/fresh_vault.h"
+#include "support/test_files.h"
+#include "support/thrown_message.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -17,20 +18,8 @@
 #include <vector>
 
 namespace {
-QByteArray fileDigest(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
 QString openError() {
-    try {
-        await(DBHelper::database());
-    } catch (const LockwrenError& e) {
-        return e.message();
-    }
-    return {};
+    return thrownMessage([] { await(DBHelper::database()); });
 }
 
 QVariantMap record(const QString& id) {
@@ -97,19 +86,11 @@ private Q_SLOTS:
         QByteArray junk;
         for (int i = 0; i < 200; ++i)
             junk += "these are my notes, not a database\n";
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(junk);
-        }
+        QVERIFY(TestFiles::write(path, junk));
         QCOMPARE(openError(), QStringLiteral("file is not a database"));
         QVERIFY_THROWS_EXCEPTION(LockwrenError, await(DBHelper::getAllPasswords()));
         QVERIFY_THROWS_EXCEPTION(LockwrenError, await(DBHelper::insertPassword(record("x"))));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), junk);
-        }
+        QCOMPARE(TestFiles::read(path), junk);
 
         // Once the file is moved away, the next operation opens (and creates) the vault.
         QVERIFY(QFile::rename(path, path + QStringLiteral(".notes")));
@@ -121,7 +102,7 @@ private Q_SLOTS:
         const QString path = vault.databasePath();
         await(DBHelper::insertPassword(record("kept")));
         await(DBHelper::closeConnection());
-        const QByteArray digest = fileDigest(path);
+        const QByteArray digest = TestFiles::digest(path);
 
         {
             // Another connection holds the file exclusively.
@@ -131,7 +112,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(LockwrenError, await(DBHelper::getAllPasswords()));
             holder.execute(QStringLiteral("ROLLBACK"));
         }
-        QCOMPARE(fileDigest(path), digest);
+        QCOMPARE(TestFiles::digest(path), digest);
         const auto rows = await(DBHelper::getAllPasswords());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("id").toString(), QStringLiteral("kept"));
@@ -152,20 +133,15 @@ private Q_SLOTS:
 
     void folderThatCannotBeCreatedIsReported() {
         FreshVault vault;
-        // The base "folder" is a plain file, so the data folder cannot be made.
-        const QString blocker = vault.base() + QStringLiteral("/blocker");
-        {
-            QFile file(blocker);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        qputenv("ALLUSERSPROFILE", blocker.toUtf8());
+        vault.block();
         ConsoleCapture console;
         QVERIFY(openError().startsWith(QStringLiteral("Cannot create folder ")));
         QVERIFY(!console.contains(QStringLiteral("数据库路径: ")));
 
-        QVERIFY(QFile::remove(blocker));
+        // Once the base folder can be made, the next operation creates the vault there.
+        QVERIFY(QFile::remove(vault.blocker()));
         QCOMPARE(await(DBHelper::getAllCategories()).size(), 5);
-        QVERIFY(QFile::exists(blocker + QStringLiteral("/lockwren_new/data/lockwren.db")));
+        QVERIFY(QFile::exists(vault.blocker() + QStringLiteral("/lockwren_new/data/lockwren.db")));
     }
 };
 

@@ -17,13 +17,6 @@ QVariantMap categoryRow(const QString& path, const QString& id) {
     return RawDb::query(path, "SELECT * FROM category WHERE id = ?", {id}).value(0);
 }
 
-QStringList ids(const QList<QVariantMap>& rows) {
-    QStringList out;
-    for (const QVariantMap& r : rows)
-        out << r.value(QStringLiteral("id")).toString();
-    return out;
-}
-
 QVariantMap record(const QString& id) {
     return {{"id", id},
             {"name", "name " + id},
@@ -175,7 +168,7 @@ private Q_SLOTS:
         await(DBHelper::insertPassword(record("b")));
         QCOMPARE(await(DBHelper::deletePassword("a")), 1);
         QCOMPARE(await(DBHelper::deletePassword("a")), 0);
-        QCOMPARE(ids(await(DBHelper::getAllPasswords())), QStringList{"b"});
+        QCOMPARE(idsOf(await(DBHelper::getAllPasswords())), QStringList{"b"});
     }
 
     void getAllPasswordsOrder() {
@@ -197,7 +190,7 @@ private Q_SLOTS:
             m.insert("updateTime", QString::fromLatin1(r.updated));
             await(DBHelper::insertPassword(m));
         }
-        QCOMPARE(ids(await(DBHelper::getAllPasswords())),
+        QCOMPARE(idsOf(await(DBHelper::getAllPasswords())),
                  (QStringList{"pinned-high", "pinned-low-newer", "pinned-low", "ordered", "plain-new",
                               "plain-old"}));
     }
@@ -208,7 +201,7 @@ private Q_SLOTS:
         QVariantMap first{{"id", "first"}, {"name", "first"}, {"sort_order", 0}};
         await(DBHelper::insertCategory(deep));
         await(DBHelper::insertCategory(first));
-        QCOMPARE(ids(await(DBHelper::getAllCategories())),
+        QCOMPARE(idsOf(await(DBHelper::getAllCategories())),
                  (QStringList{"first", "cat_email", "cat_social", "cat_work", "cat_shopping", "cat_other",
                               "deep"}));
     }
@@ -231,7 +224,7 @@ private Q_SLOTS:
         expected.insert("is_active", qint64(0));
         expected.insert("update_time", updated);
         QCOMPARE(after, expected);
-        QVERIFY(!ids(await(DBHelper::getAllCategories())).contains("cat_work"));
+        QVERIFY(!idsOf(await(DBHelper::getAllCategories())).contains("cat_work"));
         QCOMPARE(passwordRow(vault.databasePath(), "a"), recordBefore);
         QCOMPARE(await(DBHelper::deleteCategory("missing")), 0);
     }

@@ -7,40 +7,14 @@
 #include "support/await.h"
 #include "support/console_capture.h"
 #include "support/fresh_vault.h"
+#include "support/test_files.h"
+#include "support/thrown_message.h"
+#include "support/vault_schema.h"
 
-#include <QCryptographicHash>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
-const QStringList kNewPasswordColumns = {"id TEXT PRIMARY KEY",
-                                         "name TEXT NOT NULL",
-                                         "account TEXT NOT NULL",
-                                         "password TEXT NOT NULL",
-                                         "url TEXT",
-                                         "notes TEXT",
-                                         "type TEXT",
-                                         "created_time TEXT",
-                                         "update_time TEXT",
-                                         "liked INTEGER DEFAULT 0",
-                                         "isPrivate INTEGER DEFAULT 0",
-                                         "sort_order INTEGER DEFAULT 0",
-                                         "category_id TEXT",
-                                         "pinned INTEGER DEFAULT 0",
-                                         "totp_secret TEXT"};
-const QStringList kNewCategoryColumns = {"id TEXT PRIMARY KEY",
-                                         "name TEXT NOT NULL",
-                                         "parent_id TEXT",
-                                         "level INTEGER DEFAULT 1",
-                                         "icon INTEGER",
-                                         "color INTEGER",
-                                         "sort_order INTEGER DEFAULT 0",
-                                         "is_active INTEGER DEFAULT 1",
-                                         "created_time TEXT",
-                                         "update_time TEXT"};
-const QStringList kSettingsColumns = {"key TEXT PRIMARY KEY", "value TEXT"};
-
 // The columns of each old version, in the order the versions added them.
 const QStringList kV1PasswordColumns = {
     "id TEXT PRIMARY KEY", "name TEXT NOT NULL", "account TEXT NOT NULL",  "password TEXT NOT NULL",
@@ -67,7 +41,7 @@ QString createTable(const QString& table, const QStringList& columns) {
 
 QStringList passwordColumnsAt(int version) {
     if (version >= 12)
-        return kNewPasswordColumns;
+        return VaultSchema::kPasswordColumns;
     QStringList c = kV1PasswordColumns;
     if (version >= 2)
         c += kV2Additions;
@@ -130,7 +104,7 @@ void writeFixture(const QString& path, int version) {
     SqliteConnection db(path);
     db.execute(createTable(QStringLiteral("password"), passwordColumnsAt(version)));
     if (version >= 12) {
-        db.execute(createTable(QStringLiteral("category"), kNewCategoryColumns));
+        db.execute(createTable(QStringLiteral("category"), VaultSchema::kCategoryColumns));
     } else if (version >= 7) {
         QStringList categoryColumns = kV7CategoryColumns;
         if (version >= 8)
@@ -138,7 +112,7 @@ void writeFixture(const QString& path, int version) {
         db.execute(createTable(QStringLiteral("category"), categoryColumns));
     }
     if (version >= 11)
-        db.execute(createTable(QStringLiteral("settings"), kSettingsColumns));
+        db.execute(createTable(QStringLiteral("settings"), VaultSchema::kSettingsColumns));
     for (int n = 1; n <= 2; ++n)
         insertRow(db, QStringLiteral("password"), fixtureRecord(version, n));
     if (version >= 7) {
@@ -156,57 +130,10 @@ void writeFixture(const QString& path, int version) {
     db.setUserVersion(version);
 }
 
-QByteArray fileDigest(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
 QStringList categoryIds(const QString& path) {
-    QStringList ids;
-    for (const QVariantMap& r : RawDb::query(path, QStringLiteral("SELECT id FROM category ORDER BY id")))
-        ids << r.value(QStringLiteral("id")).toString();
-    return ids;
+    return idsOf(RawDb::query(path, QStringLiteral("SELECT id FROM category ORDER BY id")));
 }
 
-void verifyDefaultCategories(const QString& path) {
-    const auto rows = RawDb::query(path, QStringLiteral("SELECT * FROM category WHERE id IN ('cat_email', "
-                                                        "'cat_social', 'cat_work', 'cat_shopping', "
-                                                        "'cat_other') ORDER BY sort_order"));
-    struct Expected {
-        const char* id;
-        QString name;
-        qint64 icon;
-        qint64 color;
-    };
-    const Expected expected[] = {
-        {"cat_email", QStringLiteral("邮箱"), 57688, 0xFF2196F3LL},
-        {"cat_social", QStringLiteral("社交"), 59387, 0xFF4CAF50LL},
-        {"cat_work", QStringLiteral("工作"), 59641, 0xFFFF9800LL},
-        {"cat_shopping", QStringLiteral("购物"), 59596, 0xFFE91E63LL},
-        {"cat_other", QStringLiteral("其他"), 59530, 0xFF9E9E9ELL},
-    };
-    QCOMPARE(rows.size(), 5);
-    const QRegularExpression timestamp(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?$"));
-    const QString firstTime = rows.first().value(QStringLiteral("created_time")).toString();
-    QVERIFY2(timestamp.match(firstTime).hasMatch(), qPrintable(firstTime));
-    for (int i = 0; i < 5; ++i) {
-        const QVariantMap& r = rows.at(i);
-        QCOMPARE(r.value(QStringLiteral("id")).toString(), QString::fromLatin1(expected[i].id));
-        QCOMPARE(r.value(QStringLiteral("name")).toString(), expected[i].name);
-        QCOMPARE(r.value(QStringLiteral("icon")).toLongLong(), expected[i].icon);
-        QCOMPARE(r.value(QStringLiteral("color")).toLongLong(), expected[i].color);
-        QCOMPARE(r.value(QStringLiteral("sort_order")).toLongLong(), qint64(i + 1));
-        QVERIFY(r.value(QStringLiteral("parent_id")).isNull());
-        QCOMPARE(r.value(QStringLiteral("level")).toLongLong(), 1);
-        QCOMPARE(r.value(QStringLiteral("is_active")).toLongLong(), 1);
-        // One timestamp, taken once, for both columns of all five rows.
-        QCOMPARE(r.value(QStringLiteral("created_time")).toString(), firstTime);
-        QCOMPARE(r.value(QStringLiteral("update_time")).toString(), firstTime);
-    }
-}
 } // namespace
 
 class TestVaultSchema : public QObject {
@@ -225,15 +152,7 @@ private Q_SLOTS:
         QVERIFY(console.lines().contains(QStringLiteral("数据库创建完成")));
         QVERIFY(!console.contains(QStringLiteral("数据库升级")));
 
-        QCOMPARE(RawDb::userVersion(expectedPath), 12);
-        QCOMPARE(RawDb::tables(expectedPath), (QStringList{"category", "password", "settings"}));
-        QCOMPARE(RawDb::columns(expectedPath, "password"), kNewPasswordColumns);
-        QCOMPARE(RawDb::columns(expectedPath, "category"), kNewCategoryColumns);
-        QCOMPARE(RawDb::columns(expectedPath, "settings"), kSettingsColumns);
-        verifyDefaultCategories(expectedPath);
-        QCOMPARE(categoryIds(expectedPath).size(), 5);
-        QVERIFY(RawDb::query(expectedPath, "SELECT * FROM settings").isEmpty());
-        QVERIFY(RawDb::query(expectedPath, "SELECT * FROM password").isEmpty());
+        VaultSchema::verifyNewFile(expectedPath);
     }
 
     void reopenedFileIsLeftAlone() {
@@ -262,8 +181,8 @@ private Q_SLOTS:
         QTest::newRow("v5") << 5 << passwordColumnsAt(5) + kV6Additions + kV9Additions + kV12Additions
                             << upgradedCategory << true;
         QTest::newRow("v9") << 9 << passwordColumnsAt(9) + kV12Additions << upgradedCategory << true;
-        QTest::newRow("v12") << 12 << kNewPasswordColumns << kNewCategoryColumns << false;
-        QTest::newRow("v13") << 13 << kNewPasswordColumns << kNewCategoryColumns << false;
+        QTest::newRow("v12") << 12 << VaultSchema::kPasswordColumns << VaultSchema::kCategoryColumns << false;
+        QTest::newRow("v13") << 13 << VaultSchema::kPasswordColumns << VaultSchema::kCategoryColumns << false;
     }
 
     void upgradeKeepsRowsAndAppendsColumns() {
@@ -284,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(RawDb::userVersion(path), 12);
         QCOMPARE(RawDb::columns(path, "password"), passwordAfter);
         QCOMPARE(RawDb::columns(path, "category"), categoryAfter);
-        QCOMPARE(RawDb::columns(path, "settings"), kSettingsColumns);
+        QCOMPARE(RawDb::columns(path, "settings"), VaultSchema::kSettingsColumns);
         QCOMPARE(console.lines().contains(QStringLiteral("数据库升级: %1 -> 12").arg(version)), version < 12);
         QVERIFY(!console.contains(QStringLiteral("数据库创建完成")));
 
@@ -312,7 +231,7 @@ private Q_SLOTS:
         if (defaultsAdded) {
             expectedCategories << QStringList{"cat_email", "cat_other", "cat_shopping", "cat_social",
                                               "cat_work"};
-            verifyDefaultCategories(path);
+            VaultSchema::verifyDefaultCategories(path);
         }
         expectedCategories.sort();
         QCOMPARE(categoryIds(path), expectedCategories);
@@ -368,18 +287,13 @@ private Q_SLOTS:
         const QString path = vault.databasePath();
         writeFixture(path, version);
         RawDb::execute(path, {obstacle});
-        const QByteArray digest = fileDigest(path);
+        const QByteArray digest = TestFiles::digest(path);
         const QStringList columnsBefore = RawDb::columns(path, "password");
 
         // Twice: the failed open is not remembered, so the second operation tries again.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                await(DBHelper::getAllPasswords());
-                QFAIL("the upgrade should have failed");
-            } catch (const LockwrenError& e) {
-                QCOMPARE(e.message(), error);
-            }
-            QCOMPARE(fileDigest(path), digest);
+            QCOMPARE(thrownMessage([] { await(DBHelper::getAllPasswords()); }), error);
+            QCOMPARE(TestFiles::digest(path), digest);
             QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
             QCOMPARE(RawDb::userVersion(path), version);
             QCOMPARE(RawDb::columns(path, "password"), columnsBefore);
@@ -390,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(await(DBHelper::getAllPasswords()).size(), 2);
         QCOMPARE(RawDb::userVersion(path), 12);
         QCOMPARE(RawDb::columns(path, "password").last(), QStringLiteral("totp_secret TEXT"));
-        verifyDefaultCategories(path);
+        VaultSchema::verifyDefaultCategories(path);
     }
 };
 

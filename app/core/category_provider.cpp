@@ -6,6 +6,16 @@
 
 #include <algorithm>
 
+namespace {
+// Stores value in field; true when that changed it.
+template <typename T> bool assignIfChanged(T& field, const T& value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
 CategoryProvider::CategoryProvider(QObject* parent) : QObject(parent) {}
 
 CategoryProvider& CategoryProvider::instance() {
@@ -30,24 +40,18 @@ QCoro::Task<void> CategoryProvider::loadCategories() {
 }
 
 void CategoryProvider::setSelectedCategoryId(const QString& id) {
-    if (id == m_selectedCategoryId)
-        return;
-    m_selectedCategoryId = id;
-    Q_EMIT changed();
+    if (assignIfChanged(m_selectedCategoryId, id))
+        Q_EMIT changed();
 }
 
 void CategoryProvider::setTabIndex(int index) {
-    if (index == m_tabIndex)
-        return;
-    m_tabIndex = index;
-    Q_EMIT changed();
+    if (assignIfChanged(m_tabIndex, index))
+        Q_EMIT changed();
 }
 
 void CategoryProvider::setSearchQuery(const QString& text) {
-    if (text == m_searchQuery)
-        return;
-    m_searchQuery = text;
-    Q_EMIT changed();
+    if (assignIfChanged(m_searchQuery, text))
+        Q_EMIT changed();
 }
 
 void CategoryProvider::selectCategoryAndJump(const QString& id) {

@@ -55,64 +55,54 @@ QCoro::Task<void> SecurityProvider::init() {
 
 QCoro::Task<bool> SecurityProvider::_loadSettings() {
     QPointer<SecurityProvider> self(this);
-    std::optional<QString> stored;
-    try {
-        stored = co_await DBHelper::getMasterPassword();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return false;
-        Console::line(QStringLiteral("安全设置加载失败: ") + errorText(e));
-        // Fail closed: a master password may exist, and every page would open the vault without it.
-        m_settingsLoaded = false;
-        m_isLocked = true;
-        m_lockTimer.stop();
-        Q_EMIT changed();
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    m_masterPasswordHash = stored;
-    m_settingsLoaded = true;
-
+    bool passwordRead = false;
     std::optional<int> minutes;
     try {
+        const std::optional<QString> stored = co_await DBHelper::getMasterPassword();
+        if (!self)
+            co_return false;
+        m_masterPasswordHash = stored;
+        m_settingsLoaded = passwordRead = true;
         minutes = co_await DBHelper::getAutoLockMinutes();
     } catch (const std::exception& e) {
         if (!self)
-            co_return true;
+            co_return passwordRead;
         Console::line(QStringLiteral("安全设置加载失败: ") + errorText(e));
-        // The password is known, so the lock applies as usual; the time keeps its value. Without a
-        // password, a lock left by an earlier failed read has nothing to guard any more.
-        if (hasMasterPassword() != m_isLocked) {
-            m_isLocked = hasMasterPassword();
-            m_lockTimer.stop();
+        // Fail closed while the password is unknown: one may exist, and every page would open the
+        // vault without it. Once it is known the lock applies as usual and the time keeps its value;
+        // without a password, a lock left by an earlier failed read has nothing to guard any more.
+        m_settingsLoaded = passwordRead;
+        const bool locked = !passwordRead || hasMasterPassword();
+        if (locked != m_isLocked) {
+            _setLocked(locked);
             Q_EMIT changed();
         }
-        co_return true;
+        co_return passwordRead;
     }
     if (!self)
         co_return true;
     if (minutes)
         m_autoLockMinutes = *minutes;
-    if (hasMasterPassword()) {
-        m_isLocked = true;
-        m_lockTimer.stop();
-    } else {
-        m_isLocked = false;
+    _setLocked(hasMasterPassword());
+    if (!m_isLocked)
         _triggerUpdateOnce();
-    }
     Q_EMIT changed();
     co_return true;
 }
 
+void SecurityProvider::_setLocked(bool locked) {
+    m_isLocked = locked;
+    if (locked)
+        m_lockTimer.stop(); // no idle timer runs while locked
+}
+
 void SecurityProvider::lock() {
-    m_isLocked = true;
-    m_lockTimer.stop();
+    _setLocked(true);
     Q_EMIT changed();
 }
 
 void SecurityProvider::unlock() {
-    m_isLocked = false;
+    _setLocked(false);
     Q_EMIT changed();
     resetLockTimer();
     _triggerUpdateOnce();

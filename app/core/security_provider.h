@@ -68,6 +68,8 @@ Q_SIGNALS:
 private:
     // Reads the settings; false when the master password could not be read (the state is then locked).
     QCoro::Task<bool> _loadSettings();
+    // Sets the lock flag without notifying.
+    void _setLocked(bool locked);
     QCoro::Task<void> _replaceLegacyValue(QString password, QString legacy);
     void _triggerUpdateOnce();
     QCoro::Task<void> _runUpdateCheck();

@@ -22,11 +22,19 @@ const auto* bytesOf(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
 }
 
-void requireKeyAndNonce(const QByteArray& key, const QByteArray& nonce) {
+// A context set up for AES-256-GCM with key and nonce, to seal (encrypt) or to open (decrypt).
+CipherContext gcmContext(const QByteArray& key, const QByteArray& nonce, bool seal) {
     if (key.size() != 32)
         throw LockwrenError(QStringLiteral("Device key has the wrong length"));
     if (nonce.isEmpty())
         throw LockwrenError(QStringLiteral("Invalid format"));
+    CipherContext ctx = newContext();
+    const int enc = seal ? 1 : 0;
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, enc) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1 ||
+        EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce), enc) != 1)
+        throw LockwrenError(seal ? QStringLiteral("Encryption failed") : QStringLiteral("Decryption failed"));
+    return ctx;
 }
 
 QByteArray strictBase64(const QString& text) {
@@ -57,6 +65,11 @@ Pieces splitStored(const QString& stored) {
     return {strictBase64(pieces.at(1)), strictBase64(pieces.at(2))};
 }
 
+// Malformed UTF-8 becomes U+FFFD rather than an error.
+QString openPieces(const Pieces& pieces, const QByteArray& key) {
+    return QString::fromUtf8(CryptoUtil::aesGcmOpen(key, pieces.nonce, pieces.sealed));
+}
+
 QString joinStored(const QByteArray& nonce, const QByteArray& sealed) {
     return QStringLiteral("v1:") + QString::fromLatin1(nonce.toBase64()) + QLatin1Char(':') +
            QString::fromLatin1(sealed.toBase64());
@@ -64,16 +77,13 @@ QString joinStored(const QByteArray& nonce, const QByteArray& sealed) {
 } // namespace
 
 QByteArray CryptoUtil::aesGcmSeal(const QByteArray& key, const QByteArray& nonce, const QByteArray& plain) {
-    requireKeyAndNonce(key, nonce);
-    CipherContext ctx = newContext();
+    CipherContext ctx = gcmContext(key, nonce, true);
     QByteArray out(plain.size() + kTagLength, Qt::Uninitialized);
     auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
     int len = 0;
     int total = 0;
-    bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) == 1 &&
-              EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce)) == 1;
-    if (ok && !plain.isEmpty()) {
+    bool ok = true;
+    if (!plain.isEmpty()) {
         ok = EVP_EncryptUpdate(ctx.get(), outBytes, &len, bytesOf(plain), int(plain.size())) == 1;
         total = len;
     }
@@ -87,20 +97,17 @@ QByteArray CryptoUtil::aesGcmSeal(const QByteArray& key, const QByteArray& nonce
 }
 
 QByteArray CryptoUtil::aesGcmOpen(const QByteArray& key, const QByteArray& nonce, const QByteArray& sealed) {
-    requireKeyAndNonce(key, nonce);
+    CipherContext ctx = gcmContext(key, nonce, false);
     if (sealed.size() < kTagLength)
         throw LockwrenError(QStringLiteral("Message authentication failed"));
     const int cipherLength = int(sealed.size()) - kTagLength;
     QByteArray tag = sealed.right(kTagLength);
-    CipherContext ctx = newContext();
     QByteArray out(cipherLength, Qt::Uninitialized);
     auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
     int len = 0;
     int total = 0;
-    bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) == 1 &&
-              EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce)) == 1;
-    if (ok && cipherLength > 0) {
+    bool ok = true;
+    if (cipherLength > 0) {
         ok = EVP_DecryptUpdate(ctx.get(), outBytes, &len, bytesOf(sealed), cipherLength) == 1;
         total = len;
     }
@@ -118,9 +125,7 @@ QString CryptoUtil::encryptWithKey(const QString& plain, const QByteArray& key, 
 }
 
 QString CryptoUtil::decryptWithKey(const QString& stored, const QByteArray& key) {
-    const Pieces pieces = splitStored(stored);
-    // Malformed UTF-8 becomes U+FFFD rather than an error.
-    return QString::fromUtf8(aesGcmOpen(key, pieces.nonce, pieces.sealed));
+    return openPieces(splitStored(stored), key);
 }
 
 QCoro::Task<QString> CryptoUtil::encrypt(QString plain) {
@@ -133,7 +138,7 @@ QCoro::Task<QString> CryptoUtil::encrypt(QString plain) {
 QCoro::Task<QString> CryptoUtil::decrypt(QString stored) {
     const Pieces pieces = splitStored(stored); // format errors come before the key is read
     const QByteArray key = co_await requireKey();
-    co_return QString::fromUtf8(aesGcmOpen(key, pieces.nonce, pieces.sealed));
+    co_return openPieces(pieces, key);
 }
 
 QCoro::Task<QString> CryptoUtil::safeDecrypt(QString stored) {

@@ -5,7 +5,9 @@
 #include "support/await.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 FreshVault::FreshVault() {
     m_hadPrevious = qEnvironmentVariableIsSet("ALLUSERSPROFILE");
@@ -20,6 +22,19 @@ FreshVault::~FreshVault() {
         qputenv("ALLUSERSPROFILE", m_previous);
     else
         qunsetenv("ALLUSERSPROFILE");
+}
+
+void FreshVault::block() {
+    await(DBHelper::closeConnection());
+    QFile file(blocker());
+    if (!file.open(QIODevice::WriteOnly))
+        QTest::qFail("cannot create the blocking file", __FILE__, __LINE__);
+    qputenv("ALLUSERSPROFILE", blocker().toUtf8());
+}
+
+void FreshVault::unblock() {
+    await(DBHelper::closeConnection());
+    qputenv("ALLUSERSPROFILE", base().toUtf8());
 }
 
 QString FreshVault::databasePath() const {
@@ -68,5 +83,12 @@ QStringList RawDb::tables(const QString& path) {
         query(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     for (const QVariantMap& r : rows)
         out << r.value(QStringLiteral("name")).toString();
+    return out;
+}
+
+QStringList idsOf(const QList<QVariantMap>& rows) {
+    QStringList out;
+    for (const QVariantMap& r : rows)
+        out << r.value(QStringLiteral("id")).toString();
     return out;
 }

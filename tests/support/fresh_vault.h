@@ -18,6 +18,11 @@ public:
     FreshVault& operator=(const FreshVault&) = delete;
 
     QString base() const { return m_dir.path(); }
+    // Makes the vault unreachable until unblock(): the base folder becomes blocker(), a plain file,
+    // so the data folder cannot be made. Both drop the open connection.
+    void block();
+    void unblock();
+    QString blocker() const { return m_dir.filePath(QStringLiteral("blocker")); }
     // <base>/lockwren_new/data/lockwren.db, and its folder (created, so fixtures can be written).
     QString databasePath() const;
 
@@ -36,3 +41,6 @@ int userVersion(const QString& path);
 QStringList columns(const QString& path, const QString& table);
 QStringList tables(const QString& path);
 } // namespace RawDb
+
+// The "id" of each row, in order.
+QStringList idsOf(const QList<QVariantMap>& rows);
