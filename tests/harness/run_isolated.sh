@@ -23,6 +23,8 @@ export LC_ALL=C.UTF-8
 # Only the test's own local server is ever contacted.
 export no_proxy='*' NO_PROXY='*'
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
+# The update check of any program a test starts goes to a closed local port unless the test says otherwise.
+export LOCKWREN_UPDATE_URL=${LOCKWREN_UPDATE_URL:-http://127.0.0.1:9/version}
 
 case "$mode" in
 offscreen) export QT_QPA_PLATFORM=offscreen ;;

@@ -14,7 +14,8 @@ RunningProgram::RunningProgram(const QString& workingDirectory, const QString& p
         QStringLiteral("control-%1-%2").arg(QCoreApplication::applicationPid()).arg(++g_counter));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LOCKWREN_TEST_CONTROL"), m_socketPath);
-    env.remove(QStringLiteral("LOCKWREN_UPDATE_URL"));
+    // The run's update check goes to a closed local port, never to another host.
+    env.insert(QStringLiteral("LOCKWREN_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9/version"));
     m_process.setProcessEnvironment(env);
     m_process.setProgram(program);
     m_process.setWorkingDirectory(workingDirectory.isEmpty() ? QFileInfo(program).absolutePath()
