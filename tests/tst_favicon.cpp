@@ -1,6 +1,6 @@
 #include "utils/favicon.h"
 #include "utils/favicon_avatar.h"
-#include "utils/material_icons.h"
+#include "widgets/icon_font.h"
 
 #include "support/await.h"
 #include "support/local_http_server.h"
@@ -308,8 +308,8 @@ private Q_SLOTS:
     }
 
     void globeGlyphIsAvailable() {
-        QCOMPARE(MaterialIcons::family(), QStringLiteral("Material Icons"));
-        QVERIFY(QFontMetrics(MaterialIcons::font(20)).inFontUcs4(MaterialIcons::kPublic));
+        QCOMPARE(IconFont::family(), QStringLiteral("Material Icons"));
+        QVERIFY(QFontMetrics(IconFont::font(20)).inFontUcs4(MaterialIcon::public_));
     }
 };
 

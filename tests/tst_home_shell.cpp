@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 CategoryProvider& nav() {
@@ -421,6 +422,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!home->isMaximized());
     }
 
+    void captionButtonsMinimiseMaximiseAndRestore() {
+        MelodriftTopBar* bar = home->topBar();
+        QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(home->isMaximized());
+        QTRY_VERIFY(bar->maximizeButton()->showsRestoreGlyph());
+        QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!home->isMaximized());
+        QTRY_VERIFY(!bar->maximizeButton()->showsRestoreGlyph());
+        QTest::mouseClick(bar->minimizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(home->isMinimized());
+    }
+
+    void theSearchCapsuleIsNoDragArea() {
+        const QPoint onIcon(20, search()->height() / 2); // the search icon, left of the field
+        QVERIFY(!search()->lineEdit()->geometry().contains(onIcon));
+        home->move(100, 100);
+        QTRY_COMPARE(home->pos(), QPoint(100, 100));
+        QTest::mousePress(search(), Qt::LeftButton, {}, onIcon);
+        QTest::mouseMove(search(), onIcon + QPoint(60, 40));
+        QTest::mouseRelease(search(), Qt::LeftButton, {}, onIcon + QPoint(60, 40));
+        QTest::mouseDClick(search(), Qt::LeftButton, {}, onIcon);
+        QTest::qWait(50);
+        QCOMPARE(home->pos(), QPoint(100, 100));
+        QVERIFY(!home->isMaximized());
+        QVERIFY(search()->lineEdit()->hasFocus());
+    }
+
     void signInPageDoesNothing() {
         auto* login = qobject_cast<LoginPage*>(home->page(9));
         nav().setTabIndex(9);
@@ -454,6 +482,48 @@ private Q_SLOTS:
         QCOMPARE(MessageBar::show(home.get(), QStringLiteral("第二条")), bar);
         QCOMPARE(MessageBar::current(home.get())->text(), QStringLiteral("第二条"));
         QCOMPARE(bar->durationMs(), MessageBar::kDurationMs);
+    }
+
+    void pressAndDragInTheWindowRestartTheIdleTimerOnly() {
+        int restarts = 0;
+        const auto listener =
+            std::make_unique<PointerActivityListener>(home.get(), [&restarts] { ++restarts; });
+        qApp->installEventFilter(listener.get());
+        QWidget* spot = home->page(0);
+        const QPoint at(120, 120);
+
+        QMouseEvent hover(QEvent::MouseMove, at, spot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(spot, &hover);
+        QWheelEvent wheel(at, spot->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(spot, &wheel);
+        QTest::keyClick(spot, Qt::Key_Shift);
+        QCOMPARE(restarts, 0);
+
+        QTest::mousePress(spot, Qt::LeftButton, {}, at);
+        QVERIFY(restarts > 0);
+        int before = restarts;
+        QTest::mouseMove(spot, at + QPoint(30, 0)); // dragging
+        QVERIFY(restarts > before);
+        before = restarts;
+        QTest::mouseRelease(spot, Qt::LeftButton, {}, at + QPoint(30, 0));
+        QCOMPARE(restarts, before);
+
+        // A dialog over the window is part of it; another window is not.
+        QTest::mouseClick(home->topBar()->lockButton(), Qt::LeftButton);
+        DialogFrame* dialog = DialogFrame::openDialogs(home.get()).value(0);
+        QVERIFY(dialog);
+        before = restarts;
+        QTest::mousePress(dialog->card(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(restarts > before);
+        QTest::mouseRelease(dialog->card(), Qt::LeftButton, {}, QPoint(10, 10));
+        dialog->dismiss();
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        before = restarts;
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(restarts, before);
     }
 
     void hoverButtonFadesInAndOut() {

@@ -1,6 +1,8 @@
 #include "desktop/close_interception.h"
 #include "desktop/tray_service.h"
+#include "pages/app_root.h"
 #include "pages/home.h"
+#include "utils/lockwren_error.h"
 
 #include "support/running_program.h"
 
@@ -12,6 +14,15 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+// Gives a working folder the tray icon file, assets/icon.ico, as the program's folder has it.
+bool putTrayIconInto(const QTemporaryDir& dir) {
+    return QDir(dir.path()).mkpath(QStringLiteral("assets")) &&
+           QFile::copy(QStringLiteral(LOCKWREN_BINARY_DIR "/bin/assets/icon.ico"),
+                       dir.filePath(QStringLiteral("assets/icon.ico")));
+}
+} // namespace
 
 // The real program with a tray host (trayer) on a private X display.
 class TestShellTray : public QObject {
@@ -45,9 +56,7 @@ private Q_SLOTS:
 
     void trayMenuHoldsShowSeparatorExit() {
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("assets")));
-        QVERIFY(QFile::copy(QStringLiteral(LOCKWREN_BINARY_DIR "/bin/assets/icon.ico"),
-                            dir.filePath(QStringLiteral("assets/icon.ico"))));
+        QVERIFY(putTrayIconInto(dir));
         const QString before = QDir::currentPath();
         QDir::setCurrent(dir.path());
         HomePage window;
@@ -79,15 +88,36 @@ private Q_SLOTS:
         window.showMinimized();
         tray.onTrayIconMouseDown();
         QTRY_VERIFY(!window.isMinimized());
+        // A left press on the icon shows the window; the right button only opens the menu.
+        QVERIFY(!window.close());
+        Q_EMIT tray.trayIcon()->activated(QSystemTrayIcon::Context);
+        QVERIFY(!window.isVisible());
+        Q_EMIT tray.trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(window.isVisible());
         CloseInterception::setEnabled(false);
+    }
+
+    void withoutTheIconFileClosingEndsTheWindow() {
+        // No assets/icon.ico beneath the working directory: no icon could be shown, so closing
+        // must end the program rather than hide the window for good.
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        HomePage window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY_THROWS_EXCEPTION(LockwrenError, TrayService::instance().init(&window));
+        AppRoot::interceptWindowClose();
+        AppRoot::installTray(&window);
+        QDir::setCurrent(before);
+        QVERIFY(!CloseInterception::isEnabled());
+        QVERIFY(window.close());
     }
 
     void startsFromAnotherWorkingDirectory() {
         // The tray icon file is looked up beneath the working directory, not the program's folder.
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("assets")));
-        QVERIFY(QFile::copy(QStringLiteral(LOCKWREN_BINARY_DIR "/bin/assets/icon.ico"),
-                            dir.filePath(QStringLiteral("assets/icon.ico"))));
+        QVERIFY(putTrayIconInto(dir));
         RunningProgram program(dir.path());
         QVERIFY2(program.start(), qPrintable(program.output()));
         QTRY_COMPARE(program.state().value(QStringLiteral("tray")), QStringLiteral("1"));

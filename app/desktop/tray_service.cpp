@@ -31,7 +31,11 @@ void TrayService::init(QWidget* window) {
                 onTrayIconMouseDown();
         });
     }
-    m_icon->setIcon(QIcon(iconPath()));
+    // Without an image the system shows no icon, and a hidden window could never come back.
+    const QIcon icon(iconPath());
+    if (icon.availableSizes().isEmpty())
+        throw LockwrenError(QStringLiteral("tray icon cannot be read: ") + iconPath());
+    m_icon->setIcon(icon);
     m_icon->setToolTip(QStringLiteral("Lockwren"));
     if (!m_menu) {
         m_menu = new QMenu();

@@ -16,7 +16,8 @@ public:
     static TrayService& instance();
 
     // Registers for tray and window events, sets the icon, the tooltip and the menu. Fails with
-    // LockwrenError when the system has no tray; a partly installed icon stays.
+    // LockwrenError when the system has no tray or the icon file cannot be read; a partly
+    // installed icon stays.
     void init(QWidget* window);
 
     void onTrayIconMouseDown();

@@ -17,21 +17,34 @@
 #include <QScreen>
 #include <QWindow>
 
+PointerActivityListener::PointerActivityListener(QWidget* window, std::function<void()> onActivity)
+    : QObject(window), m_window(window), m_onActivity(std::move(onActivity)) {
+    if (!m_onActivity)
+        m_onActivity = [] { SecurityProvider::instance().resetLockTimer(); };
+}
+
+bool PointerActivityListener::isInWindow(QObject* watched) const {
+    if (!m_window)
+        return false;
+    if (watched->isWidgetType())
+        return static_cast<QWidget*>(watched)->window() == m_window;
+    return watched == m_window->windowHandle();
+}
+
 bool PointerActivityListener::eventFilter(QObject* watched, QEvent* event) {
     // A press reaches the native window and then each widget it passes through; restarting the
     // timer more than once for it changes nothing.
-    if (!watched->isWidgetType() && !qobject_cast<QWindow*>(watched))
-        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-        SecurityProvider::instance().resetLockTimer();
+        if (isInWindow(watched))
+            m_onActivity();
         break;
     case QEvent::MouseMove:
-        if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)
-            SecurityProvider::instance().resetLockTimer();
+        if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton && isInWindow(watched))
+            m_onActivity();
         break;
     default:
         break;

@@ -2,18 +2,31 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
 
 class HomePage;
 
 // Restarts the auto-lock timer on every pointer press and every pointer move with a button held
-// (dragging), anywhere in the program's windows. Hovering, the wheel and the keyboard do not count.
+// (dragging) in the main window, dialogs over it included. Hovering, the wheel, the keyboard and
+// other windows (pop-up menus, the tray menu) do not count. Installed on the application, so it
+// sees each press before any widget can take it.
 class PointerActivityListener : public QObject {
     Q_OBJECT
 public:
-    explicit PointerActivityListener(QObject* parent = nullptr) : QObject(parent) {}
+    // onActivity runs for each counted event; by default it restarts the lock state's timer.
+    explicit PointerActivityListener(QWidget* window, std::function<void()> onActivity = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isInWindow(QObject* watched) const;
+
+    QPointer<QWidget> m_window;
+    std::function<void()> m_onActivity;
 };
 
 // The application root: theme, the three state objects, the main window with the home shell, and

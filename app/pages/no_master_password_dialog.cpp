@@ -3,6 +3,7 @@
 #include "core/category_provider.h"
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
+#include "widgets/accent_icon_badge.h"
 #include "widgets/card.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
@@ -14,26 +15,6 @@
 
 namespace {
 constexpr int kMasterPasswordPage = 11;
-
-// The accent lock on its round badge.
-class AccentLockBadge : public QWidget {
-public:
-    explicit AccentLockBadge(QWidget* parent) : QWidget(parent) {
-        setFixedSize(64, 64);
-        followSkin(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QColor accent = currentSkin().accentColor;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colorAt(accent, 12));
-        painter.drawEllipse(QRectF(rect()));
-        IconFont::draw(painter, QRectF(rect()).adjusted(16, 16, -16, -16), MaterialIcon::lock, accent);
-    }
-};
 
 // A one-pixel line in borderColor at 40 %.
 class Divider : public QWidget {
@@ -61,7 +42,7 @@ DialogFrame* NoMasterPasswordDialog::open(QWidget* anyWidgetOfWindow) {
     body->setContentsMargins(0, 28, 0, 0);
     QWidget* card = dialog->card();
 
-    body->addWidget(new AccentLockBadge(card), 0, Qt::AlignHCenter);
+    body->addWidget(new AccentIconBadge(MaterialIcon::lock, 64, 32, 12, card), 0, Qt::AlignHCenter);
     body->addSpacing(16);
     auto* title = new QLabel(QStringLiteral("未设置主密码"), card);
     title->setFont(AppTheme::font(18, QFont::DemiBold));

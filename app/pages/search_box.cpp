@@ -6,6 +6,7 @@
 #include "widgets/icon_font.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 
 SearchBox::SearchBox(QWidget* parent)
@@ -61,4 +62,14 @@ void SearchBox::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     IconFont::draw(painter, QRectF(12, (height() - 20) / 2.0, 20, 20), MaterialIcon::search,
                    skin.inputIconColor);
+}
+
+void SearchBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_edit->setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void SearchBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
 }

@@ -29,6 +29,10 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The capsule is a control: a press on it focuses the field and never reaches the top bar,
+    // so it neither moves nor maximises the window.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void applySkin();

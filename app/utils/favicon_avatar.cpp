@@ -1,7 +1,7 @@
 #include "utils/favicon_avatar.h"
 
 #include "utils/favicon.h"
-#include "utils/material_icons.h"
+#include "widgets/icon_font.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -47,9 +47,8 @@ void FaviconAvatar::paintEvent(QPaintEvent*) {
 
     if (m_image.isNull()) {
         painter.fillRect(circle, palette().color(QPalette::Midlight));
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(MaterialIcons::font(20));
-        painter.drawText(circle, Qt::AlignCenter, MaterialIcons::glyph(MaterialIcons::kPublic));
+        IconFont::draw(painter, circle.adjusted(6, 6, -6, -6), MaterialIcon::public_,
+                       palette().color(QPalette::WindowText));
         return;
     }
     painter.fillRect(circle, Qt::white);

@@ -14,6 +14,7 @@ public:
     Kind kind() const { return m_kind; }
     // The maximise button shows the restore glyph while the window is maximised.
     void setRestoreGlyph(bool restore);
+    bool showsRestoreGlyph() const { return m_restore; }
     void setGlyphColor(const QColor& color);
 
     QSize sizeHint() const override { return {46, 32}; }

@@ -1,11 +1,28 @@
 #include "widgets/icon_font.h"
 
-#include "utils/material_icons.h"
+#include "desktop/font_files.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 
+namespace {
+QString loadFamily() {
+    for (const QString& path : FontFiles::materialIconsCandidates()) {
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id >= 0)
+            return QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    return {};
+}
+} // namespace
+
+QString IconFont::family() {
+    static const QString loaded = loadFamily();
+    return loaded;
+}
+
 bool IconFont::load() {
-    return !MaterialIcons::family().isEmpty();
+    return !family().isEmpty();
 }
 
 bool IconFont::isLoaded() {
@@ -13,7 +30,8 @@ bool IconFont::isLoaded() {
 }
 
 QFont IconFont::font(qreal pixelSize) {
-    QFont f = MaterialIcons::font(qMax(1, qRound(pixelSize)));
+    QFont f(family());
+    f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setStyleStrategy(QFont::NoFontMerging); // a missing glyph must not turn into a letter
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;

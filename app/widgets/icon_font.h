@@ -29,13 +29,16 @@ inline constexpr char16_t system_update = 0xe62a;
 inline constexpr char16_t edit = 0xe3c9;
 inline constexpr char16_t chevron_right = 0xe5cc;
 inline constexpr char16_t person = 0xe7fd;
+inline constexpr char16_t public_ = 0xe80b; // "public", the globe
 } // namespace MaterialIcon
 
-// Drawing with the Material Icons font (loaded by MaterialIcons); every icon is drawn by code point.
+// The Material Icons font, loaded once per run; every icon is drawn from it by code point.
 namespace IconFont {
-// Loads the font file; false when it is missing or unreadable.
+// Loads the font file (once); false when it is missing or unreadable.
 bool load();
 bool isLoaded();
+// The font's family name, or "" when the font file could not be loaded.
+QString family();
 QFont font(qreal pixelSize);
 // Draws one glyph centred in rect, sized to fit the rect's smaller side.
 void draw(QPainter& painter, const QRectF& rect, char16_t codePoint, const QColor& color);

@@ -21,7 +21,8 @@ if [ "$mode" != offscreen ]; then
     Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
     display=""
-    for _ in $(seq 1 100); do
+    # Generous: on a loaded machine Xvfb can take several seconds to come up.
+    for _ in $(seq 1 400); do
         if read -r -t 0.1 display <&3 && [ -n "$display" ]; then break; fi
     done
     [ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
