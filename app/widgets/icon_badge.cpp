@@ -5,8 +5,8 @@
 
 #include <QPainter>
 
-IconBadge::IconBadge(char16_t glyph, int diameter, int glyphSize, int backdropPercent, QWidget* parent)
-    : QWidget(parent), m_glyph(glyph), m_glyphSize(glyphSize), m_backdropPercent(backdropPercent) {
+IconBadge::IconBadge(char16_t glyph, int diameter, int iconSize, int fillPercent, QWidget* parent)
+    : QWidget(parent), m_glyph(glyph), m_iconSize(iconSize), m_fillPercent(fillPercent) {
     setFixedSize(diameter, diameter);
 }
 
@@ -19,10 +19,8 @@ void IconBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colorAt(m_color, m_backdropPercent));
-    const QRectF circle(rect());
-    painter.drawEllipse(circle);
-    const QRectF glyph(circle.center().x() - m_glyphSize / 2.0, circle.center().y() - m_glyphSize / 2.0,
-                       m_glyphSize, m_glyphSize);
-    IconFont::draw(painter, glyph, m_glyph, m_color);
+    painter.setBrush(colorAt(m_color, m_fillPercent));
+    painter.drawEllipse(QRectF(rect()));
+    const qreal inset = (width() - m_iconSize) / 2.0;
+    IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, m_color);
 }

@@ -3,21 +3,23 @@
 #include <QColor>
 #include <QWidget>
 
-// A glyph of the icon font in the middle of a round backdrop of the same colour at a lower opacity.
+// An icon of the icon font in one colour, centred on a round badge of that colour at a given
+// percentage. The owner sets the colour.
 class IconBadge : public QWidget {
     Q_OBJECT
 public:
-    IconBadge(char16_t glyph, int diameter, int glyphSize, int backdropPercent, QWidget* parent = nullptr);
+    IconBadge(char16_t glyph, int diameter, int iconSize, int fillPercent, QWidget* parent = nullptr);
 
-    void setColor(const QColor& color);
+    char16_t glyph() const { return m_glyph; }
     QColor color() const { return m_color; }
+    void setColor(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     char16_t m_glyph;
-    int m_glyphSize;
-    int m_backdropPercent;
+    int m_iconSize;
+    int m_fillPercent;
     QColor m_color = Qt::black;
 };

@@ -4,9 +4,9 @@
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
 #include "utils/lockwren_error.h"
+#include "widgets/accent_icon_badge.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
-#include "widgets/icon_badge.h"
 #include "widgets/icon_font.h"
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
@@ -81,8 +81,7 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
 
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    m_badge = new IconBadge(MaterialIcon::system_update, 44, 22, 10, card);
-    header->addWidget(m_badge);
+    header->addWidget(new AccentIconBadge(MaterialIcon::system_update, 44, 22, 10, card));
     auto* title = new SkinLabel(QStringLiteral("发现新版本 v") + info.version,
                                 AppTheme::font(17, QFont::Bold), card, &SkinItem::titleColor);
     title->setTextFormat(Qt::PlainText); // the version comes from the server
@@ -156,7 +155,6 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
 
 void UpdateDialog::applySkin() {
     const SkinItem& skin = currentSkin();
-    m_badge->setColor(skin.accentColor);
     m_later->setColors(Qt::transparent, colorAt(skin.textColor, 50), colorAt(skin.hoverColor, 30));
     m_update->setColors(skin.accentColor, skin.onAccentColor, AppTheme::hoverTint());
     // The failed state's buttons keep the toolkit's own primary colour for their texts.

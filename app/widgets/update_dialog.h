@@ -6,7 +6,6 @@
 #include <QCoroTask>
 
 class FlatButton;
-class IconBadge;
 class QLabel;
 
 // The bar of the update dialog: a track in accentColor at 10 % and the filled part in accentColor.
@@ -65,7 +64,6 @@ private:
     double m_progress = 0;
     QString m_message;
 
-    IconBadge* m_badge;
     QWidget* m_offerRow;
     QWidget* m_downloadBox;
     QWidget* m_failedBox;
