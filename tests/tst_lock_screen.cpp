@@ -101,7 +101,13 @@ private Q_SLOTS:
         submit();
         QTRY_COMPARE(page->errorText(), QStringLiteral("密码错误"));
         QCOMPARE(field->text(), QStringLiteral("wrong"));
+        QCOMPARE(field->displayText(), QString(5, QChar(0x2022))); // still hidden
         QVERIFY(security().isLocked());
+        // The error line stays while typing goes on.
+        QTest::keyClicks(field, QStringLiteral("er"));
+        QCOMPARE(page->errorText(), QStringLiteral("密码错误"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Backspace);
         // Any number of further attempts, without delay.
         submit();
         QTRY_COMPARE(page->errorText(), QStringLiteral("密码错误"));
@@ -136,11 +142,16 @@ private Q_SLOTS:
         PasswordField* field = lockScreen()->passwordField();
         QVERIFY(field->isObscured());
         QCOMPARE(field->eyeButton()->glyph(), u'\xe8f5'); // visibility_off
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("abc"));
+        QCOMPARE(field->lineEdit()->displayText(), QStringLiteral("•••"));
         QTest::mouseClick(field->eyeButton(), Qt::LeftButton);
         QVERIFY(!field->isObscured());
+        QCOMPARE(field->lineEdit()->displayText(), QStringLiteral("abc"));
         QCOMPARE(field->eyeButton()->glyph(), u'\xe8f4'); // visibility
         QTest::mouseClick(field->eyeButton(), Qt::LeftButton);
         QVERIFY(field->isObscured());
+        QCOMPARE(field->lineEdit()->displayText(), QStringLiteral("•••"));
+        QCOMPARE(field->text(), QStringLiteral("abc"));
     }
 
     void eachLockingShowsAFreshPage() {

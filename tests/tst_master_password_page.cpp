@@ -70,12 +70,27 @@ private Q_SLOTS:
 
     void revealingOneFieldRevealsAll() {
         QVERIFY(page->isObscured());
+        fill(QStringLiteral("a"), QStringLiteral("bc"), QStringLiteral("def"));
+        const QStringList typed{QStringLiteral("a"), QStringLiteral("bc"), QStringLiteral("def")};
+        auto shown = [this] {
+            QStringList texts;
+            for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()})
+                texts << f->lineEdit()->displayText();
+            return texts;
+        };
+        QCOMPARE(shown(), QStringList({QStringLiteral("•"), QStringLiteral("••"), QStringLiteral("•••")}));
         QTest::mouseClick(page->confirmField()->eyeButton(), Qt::LeftButton);
+        QVERIFY(!page->isObscured());
+        QCOMPARE(shown(), typed);
         for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()})
-            QVERIFY(!f->isObscured());
+            QCOMPARE(f->eyeButton()->glyph(), u'\xe8f4'); // visibility
         QTest::mouseClick(page->newField()->eyeButton(), Qt::LeftButton);
-        for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()})
+        QVERIFY(page->isObscured());
+        for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()}) {
             QVERIFY(f->isObscured());
+            QCOMPARE(f->eyeButton()->glyph(), u'\xe8f5'); // visibility_off
+        }
+        fill(QString(), QString(), QString());
     }
 
     void backArrowShowsSettings() {

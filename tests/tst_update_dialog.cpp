@@ -128,6 +128,21 @@ private Q_SLOTS:
         QVERIFY(dialog && dialog->isVisible());
     }
 
+    void textsFromTheServerAreNeverMarkup() {
+        UpdateInfo info = offer(QStringLiteral("/a.exe"), QByteArray(64, 'a'), QStringLiteral("<i>说明</i>"));
+        info.version = QStringLiteral("<b>2.0</b>");
+        open(info);
+        int seen = 0;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().contains(QLatin1String("<b>2.0</b>")) ||
+                label->text().contains(QLatin1String("<i>"))) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                ++seen;
+            }
+        }
+        QCOMPARE(seen, 2);
+    }
+
     void longDescriptionScrollsWithin150Pixels() {
         open(offer(QStringLiteral("/a.exe"), QByteArray(64, 'a'), QStringLiteral("新内容 ").repeated(400)));
         auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("descriptionArea"));

@@ -3,11 +3,13 @@
 #include "core/security_provider.h"
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
+#include "utils/background_task.h"
 #include "widgets/flat_button.h"
+#include "widgets/icon_badge.h"
 #include "widgets/icon_font.h"
+#include "widgets/page_parts.h"
 #include "widgets/password_field.h"
+#include "widgets/skin_label.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,54 +18,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-// The lock glyph on its round blue badge.
-class LockBadge : public QWidget {
-public:
-    explicit LockBadge(QWidget* parent) : QWidget(parent) { setFixedSize(88, 88); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor blue = QColor::fromRgba(AppTheme::kBlue);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colorAt(blue, 10));
-        painter.drawEllipse(QRectF(rect()));
-        IconFont::draw(painter, QRectF(rect()).adjusted(22, 22, -22, -22), MaterialIcon::lock_person, blue);
-    }
-};
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-} // namespace
-
 LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LockScreenPage"));
-    auto* outer = new QHBoxLayout(this);
-    outer->addStretch(1);
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(400);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    outer->addWidget(column, 100);
-    outer->addStretch(1);
-
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = addCentredColumn(this, 400);
+    QWidget* column = layout->parentWidget();
     layout->addStretch(1);
-    layout->addWidget(new LockBadge(column), 0, Qt::AlignHCenter);
+    auto* badge = new IconBadge(MaterialIcon::lock_person, 88, 44, 10, column);
+    badge->setColor(QColor::fromRgba(AppTheme::kBlue));
+    layout->addWidget(badge, 0, Qt::AlignHCenter);
     layout->addSpacing(24);
-    m_title = new QLabel(QStringLiteral("应用已锁定"), column);
-    m_title->setFont(AppTheme::font(24, QFont::Bold));
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
+    layout->addWidget(new SkinLabel(QStringLiteral("应用已锁定"), AppTheme::font(24, QFont::Bold), column), 0,
+                      Qt::AlignHCenter);
     layout->addSpacing(8);
-    m_subtitle = new QLabel(QStringLiteral("请输入主密码以解锁"), column);
-    m_subtitle->setFont(AppTheme::font(14));
-    layout->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    layout->addWidget(new SkinLabel(QStringLiteral("请输入主密码以解锁"), AppTheme::font(14), column,
+                                    &SkinItem::textColor, 60),
+                      0, Qt::AlignHCenter);
     layout->addSpacing(32);
     m_field = new PasswordField(column);
     m_field->setHint(QStringLiteral("主密码"));
@@ -76,10 +45,7 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     m_error->hide();
     layout->addWidget(m_error);
     layout->addSpacing(24);
-    m_unlock = new FlatButton(QStringLiteral("解锁"), column);
-    m_unlock->setMinimumHeight(46);
-    m_unlock->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_unlock->setWeight(QFont::Medium);
+    m_unlock = createBlueButton(QStringLiteral("解锁"), column);
     layout->addWidget(m_unlock);
     layout->addStretch(1);
 
@@ -88,15 +54,10 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
             [this] { m_field->setObscured(!m_field->isObscured()); });
     connect(m_field, &PasswordField::submitted, this, &LockScreenPage::startAttempt);
     connect(m_unlock, &QAbstractButton::clicked, this, &LockScreenPage::startAttempt);
-    followSkin(this, [this] { applySkin(); });
-}
-
-void LockScreenPage::applySkin() {
-    const SkinItem& skin = currentSkin();
-    setTextColor(m_title, skin.textColor);
-    setTextColor(m_subtitle, colorAt(skin.textColor, 60));
-    m_field->setColors(skin.textColor, colorAt(skin.textColor, 30), colorAt(skin.textColor, 50));
-    m_unlock->setColors(QColor::fromRgba(AppTheme::kBlue), Qt::white, AppTheme::hoverTint());
+    followSkin(this, [this] {
+        const QColor text = currentSkin().textColor;
+        m_field->setColors(text, colorAt(text, 30), colorAt(text, 50));
+    });
 }
 
 QString LockScreenPage::errorText() const {
@@ -104,13 +65,7 @@ QString LockScreenPage::errorText() const {
 }
 
 void LockScreenPage::startAttempt() {
-    [](LockScreenPage* page) -> QCoro::Task<void> {
-        try {
-            co_await page->attemptUnlock();
-        } catch (const std::exception& e) {
-            Console::line(QStringLiteral("解锁失败: ") + ::errorText(e));
-        }
-    }(this);
+    runInBackground(attemptUnlock(), QStringLiteral("解锁失败: "));
 }
 
 QCoro::Task<void> LockScreenPage::attemptUnlock() {
@@ -141,7 +96,7 @@ void LockScreenPage::showEvent(QShowEvent* event) {
 }
 
 bool LockScreenPage::focusNextPrevChild(bool next) {
-    // Tab stays on the lock screen: field, eye, button.
+    // Tab stays on the lock screen, between the field and the button (the eye takes no focus).
     QList<QWidget*> chain{m_field->lineEdit(), m_unlock};
     int at = chain.indexOf(QApplication::focusWidget());
     at = at < 0 ? 0 : (at + (next ? 1 : -1) + chain.size()) % chain.size();

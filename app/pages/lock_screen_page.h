@@ -27,11 +27,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void applySkin();
     void startAttempt();
 
-    QLabel* m_title;
-    QLabel* m_subtitle;
     PasswordField* m_field;
     QLabel* m_error;
     FlatButton* m_unlock;

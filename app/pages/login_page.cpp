@@ -3,8 +3,9 @@
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
 #include "widgets/flat_button.h"
+#include "widgets/page_parts.h"
+#include "widgets/skin_label.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -48,51 +49,33 @@ void UnderlineField::paintEvent(QPaintEvent*) {
 
 LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LoginPage"));
-    auto* outer = new QHBoxLayout(this);
-    outer->addStretch(1);
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(400);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    outer->addWidget(column, 100);
-    outer->addStretch(1);
-
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = addCentredColumn(this, 400);
+    QWidget* column = layout->parentWidget();
     layout->setSpacing(16);
     layout->addStretch(1);
-    m_heading = new QLabel(QStringLiteral("登录"), column);
-    m_heading->setFont(AppTheme::font(28, QFont::Bold));
-    m_heading->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_heading);
+    auto* heading = new SkinLabel(QStringLiteral("登录"), AppTheme::font(28, QFont::Bold), column);
+    heading->setAlignment(Qt::AlignCenter);
+    layout->addWidget(heading);
     layout->addSpacing(16);
     m_account = new UnderlineField(QStringLiteral("账号/邮箱"), false, column);
     m_password = new UnderlineField(QStringLiteral("密码"), true, column);
     layout->addWidget(m_account);
     layout->addWidget(m_password);
     layout->addSpacing(16);
-    m_login = new FlatButton(QStringLiteral("立即登录"), column);
-    m_login->setMinimumHeight(46);
-    m_login->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_login = createBlueButton(QStringLiteral("立即登录"), column);
     layout->addWidget(m_login);
     auto* links = new QHBoxLayout();
-    m_register = new FlatButton(QStringLiteral("注册账号"), column);
-    m_forgot = new FlatButton(QStringLiteral("忘记密码？"), column);
-    for (FlatButton* b : {m_register, m_forgot})
-        b->setPadding(8, 6);
-    links->addWidget(m_register);
+    auto* signUp = new FlatButton(QStringLiteral("注册账号"), column);
+    auto* forgot = new FlatButton(QStringLiteral("忘记密码？"), column);
+    links->addWidget(signUp);
     links->addStretch(1);
-    links->addWidget(m_forgot);
+    links->addWidget(forgot);
     layout->addLayout(links);
     layout->addStretch(1);
-    followSkin(this, [this] { applySkin(); });
-}
-
-void LoginPage::applySkin() {
-    const SkinItem& skin = currentSkin();
-    QPalette palette = m_heading->palette();
-    palette.setColor(QPalette::WindowText, skin.textColor);
-    m_heading->setPalette(palette);
-    m_login->setColors(QColor::fromRgba(AppTheme::kBlue), Qt::white, AppTheme::hoverTint());
-    for (FlatButton* b : {m_register, m_forgot})
-        b->setColors(Qt::transparent, colorAt(skin.textColor, 60), AppTheme::hoverTint());
+    for (FlatButton* link : {signUp, forgot})
+        link->setPadding(8, 6);
+    followSkin(this, [signUp, forgot] {
+        for (FlatButton* link : {signUp, forgot})
+            link->setColors(Qt::transparent, colorAt(currentSkin().textColor, 60), AppTheme::hoverTint());
+    });
 }

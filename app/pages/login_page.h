@@ -33,12 +33,7 @@ public:
     FlatButton* loginButton() const { return m_login; }
 
 private:
-    void applySkin();
-
     UnderlineField* m_account;
     UnderlineField* m_password;
     FlatButton* m_login;
-    FlatButton* m_register;
-    FlatButton* m_forgot;
-    class QLabel* m_heading;
 };

@@ -4,28 +4,24 @@
 #include "core/security_provider.h"
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
+#include "utils/background_task.h"
 #include "utils/console.h"
 #include "utils/lockwren_error.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/message_bar.h"
+#include "widgets/page_parts.h"
 #include "widgets/password_field.h"
 #include "widgets/scroll_area.h"
+#include "widgets/skin_label.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kSettingsPage = 8;
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 } // namespace
 
 MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
@@ -39,26 +35,17 @@ MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
     m_back = new HoverButton(MaterialIcon::arrow_back, 22, this);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setAction([] { CategoryProvider::instance().setTabIndex(kSettingsPage); });
-    m_title = new QLabel(QStringLiteral("主密码设置"), this);
-    m_title->setFont(AppTheme::font(20, QFont::Bold));
     header->addWidget(m_back);
-    header->addWidget(m_title);
+    header->addWidget(new SkinLabel(QStringLiteral("主密码设置"), AppTheme::font(20, QFont::Bold), this));
     header->addStretch(1);
     layout->addLayout(header);
 
+    // The fields and the button in a column that scrolls when the window is too low.
     auto* content = new QWidget();
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(0, 12, 0, 24);
-    centring->addStretch(1);
-    auto* column = new QWidget(content);
-    column->setMaximumWidth(500);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centring->addWidget(column, 100);
-    centring->addStretch(1);
+    QVBoxLayout* fields = addCentredColumn(content, 500);
+    content->layout()->setContentsMargins(0, 12, 0, 24);
     layout->addWidget(createTransparentScrollArea(content, this), 1);
-
-    auto* fields = new QVBoxLayout(column);
-    fields->setContentsMargins(0, 0, 0, 0);
+    QWidget* column = fields->parentWidget();
     fields->setSpacing(20);
     m_current = new PasswordField(column);
     m_new = new PasswordField(column);
@@ -66,71 +53,50 @@ MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
     m_current->setObjectName(QStringLiteral("currentPassword"));
     m_new->setObjectName(QStringLiteral("newPassword"));
     m_confirm->setObjectName(QStringLiteral("confirmPassword"));
-    QLabel* label = nullptr;
-    m_currentRow = labelledField(QStringLiteral("当前密码"), m_current, &label);
+    m_currentRow = labelledField(QStringLiteral("当前密码"), m_current);
     fields->addWidget(m_currentRow);
-    fields->addWidget(labelledField(QStringLiteral("新密码"), m_new, &label));
-    fields->addWidget(labelledField(QStringLiteral("确认新密码"), m_confirm, &label));
+    fields->addWidget(labelledField(QStringLiteral("新密码"), m_new));
+    fields->addWidget(labelledField(QStringLiteral("确认新密码"), m_confirm));
 
-    m_warning = new QLabel(
+    auto* warning = new QLabel(
         QStringLiteral("主密码是保护您所有密码的核心，请务必牢记。如果丢失主密码，将无法找回存储的数据。"),
         column);
-    m_warning->setWordWrap(true);
-    m_warning->setFont(AppTheme::font(13));
-    setTextColor(m_warning, colorAt(QColor::fromRgba(AppTheme::kRedAccent), 80));
-    fields->addWidget(m_warning);
+    warning->setWordWrap(true);
+    warning->setFont(AppTheme::font(13));
+    setTextColor(warning, colorAt(QColor::fromRgba(AppTheme::kRedAccent), 80));
+    fields->addWidget(warning);
 
-    m_update = new FlatButton(QStringLiteral("更新主密码"), column);
+    m_update = createBlueButton(QStringLiteral("更新主密码"), column);
     m_update->setObjectName(QStringLiteral("updateButton"));
-    m_update->setMinimumHeight(46);
-    m_update->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_update->setWeight(QFont::Medium);
     fields->addWidget(m_update);
     fields->addStretch(1);
 
     for (PasswordField* field : {m_current, m_new, m_confirm})
         connect(field, &PasswordField::eyeClicked, this, [this] { setHiddenFlag(!m_hidden); });
-    connect(m_update, &QAbstractButton::clicked, this, [this] {
-        [](MasterPasswordPage* page) -> QCoro::Task<void> {
-            try {
-                co_await page->submit();
-            } catch (const std::exception& e) {
-                Console::line(QStringLiteral("主密码更新失败: ") + errorText(e));
-            }
-        }(this);
-    });
+    connect(m_update, &QAbstractButton::clicked, this,
+            [this] { runInBackground(submit(), QStringLiteral("主密码更新失败: ")); });
     connect(&SecurityProvider::instance(), &SecurityProvider::changed, this,
             &MasterPasswordPage::syncWithSecurity);
     setHiddenFlag(true);
     syncWithSecurity();
-    followSkin(this, [this] { applySkin(); });
+    followSkin(this, [this] {
+        const QColor text = currentSkin().textColor;
+        m_back->setColors(text, text, Qt::transparent, colorAt(Qt::black, 8));
+        for (PasswordField* field : {m_current, m_new, m_confirm})
+            field->setColors(text, colorAt(text, 30), colorAt(text, 50));
+    });
 }
 
-QWidget* MasterPasswordPage::labelledField(const QString& label, PasswordField* field, QLabel** labelOut) {
+QWidget* MasterPasswordPage::labelledField(const QString& label, PasswordField* field) {
     auto* row = new QWidget(field->parentWidget());
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* caption = new QLabel(label, row);
-    caption->setFont(AppTheme::font(14));
     field->setParent(row);
     field->setHint(QStringLiteral("请输入") + label);
-    layout->addWidget(caption);
+    layout->addWidget(new SkinLabel(label, AppTheme::font(14), row, &SkinItem::textColor, 70));
     layout->addWidget(field);
-    m_labels << caption;
-    *labelOut = caption;
     return row;
-}
-
-void MasterPasswordPage::applySkin() {
-    const SkinItem& skin = currentSkin();
-    setTextColor(m_title, skin.textColor);
-    m_back->setColors(skin.textColor, skin.textColor, Qt::transparent, colorAt(Qt::black, 8));
-    for (QLabel* label : m_labels)
-        setTextColor(label, colorAt(skin.textColor, 70));
-    for (PasswordField* field : {m_current, m_new, m_confirm})
-        field->setColors(skin.textColor, colorAt(skin.textColor, 30), colorAt(skin.textColor, 50));
-    m_update->setColors(QColor::fromRgba(AppTheme::kBlue), Qt::white, AppTheme::hoverTint());
 }
 
 void MasterPasswordPage::setHiddenFlag(bool hidden) {

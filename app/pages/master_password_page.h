@@ -6,7 +6,6 @@
 class FlatButton;
 class HoverButton;
 class PasswordField;
-class QLabel;
 
 // Page 11: sets the first master password or changes it. Three fields share one flag that hides
 // or reveals all of them; the current-password field exists only while a master password is set.
@@ -27,8 +26,7 @@ public:
     QCoro::Task<void> submit();
 
 private:
-    QWidget* labelledField(const QString& label, PasswordField* field, QLabel** labelOut);
-    void applySkin();
+    QWidget* labelledField(const QString& label, PasswordField* field);
     void setHiddenFlag(bool hidden);
     void showMessage(const QString& text);
     void syncWithSecurity();
@@ -36,12 +34,9 @@ private:
     bool m_hidden = true;
     bool m_busy = false;
     HoverButton* m_back;
-    QLabel* m_title;
     QWidget* m_currentRow;
     PasswordField* m_current;
     PasswordField* m_new;
     PasswordField* m_confirm;
-    QList<QLabel*> m_labels;
-    QLabel* m_warning;
     FlatButton* m_update;
 };

@@ -3,8 +3,8 @@
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_label.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -43,11 +43,6 @@ private:
     bool m_vip;
 };
 
-void paintText(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 } // namespace
 
 ProfileAvatar::ProfileAvatar(QWidget* parent) : QWidget(parent) {
@@ -86,21 +81,18 @@ ProfilePage::ProfilePage(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(32, 24, 32, 24);
     layout->setSpacing(0);
 
-    auto* heading = new QLabel(QStringLiteral("个人信息"), this);
-    heading->setFont(AppTheme::font(22, QFont::Bold));
-    layout->addWidget(heading);
+    layout->addWidget(new SkinLabel(QStringLiteral("个人信息"), AppTheme::font(22, QFont::Bold), this));
     layout->addSpacing(24);
 
     auto* avatar = new ProfileAvatar(this);
     layout->addWidget(avatar, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    auto* name = new QLabel(kDisplayName, this);
-    name->setFont(AppTheme::font(18, QFont::Bold));
-    layout->addWidget(name, 0, Qt::AlignHCenter);
+    layout->addWidget(new SkinLabel(kDisplayName, AppTheme::font(18, QFont::Bold), this), 0,
+                      Qt::AlignHCenter);
     layout->addSpacing(4);
-    auto* id = new QLabel(QStringLiteral("ID: 88888888"), this);
-    id->setFont(AppTheme::font(13));
-    layout->addWidget(id, 0, Qt::AlignHCenter);
+    layout->addWidget(
+        new SkinLabel(QStringLiteral("ID: 88888888"), AppTheme::font(13), this, &SkinItem::textColor, 50), 0,
+        Qt::AlignHCenter);
     layout->addSpacing(24);
 
     layout->addWidget(new InfoRow(QStringLiteral("手机号"), QStringLiteral("138****8888"), false, this));
@@ -109,11 +101,4 @@ ProfilePage::ProfilePage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(
         new InfoRow(QStringLiteral("会员状态"), QStringLiteral("高级 VIP (2025-12-31 到期)"), true, this));
     layout->addStretch(1);
-
-    followSkin(this, [heading, name, id] {
-        const SkinItem& skin = currentSkin();
-        paintText(heading, skin.textColor);
-        paintText(name, skin.textColor);
-        paintText(id, colorAt(skin.textColor, 50));
-    });
 }

@@ -5,8 +5,8 @@
 #include "widgets/icon_font.h"
 #include "widgets/pill.h"
 #include "widgets/scroll_area.h"
+#include "widgets/skin_label.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -121,9 +121,7 @@ TshirtPage::TshirtPage(QWidget* parent) : QWidget(parent), m_grid(new SkinGrid()
     layout->setContentsMargins(32, 24, 32, 0);
     layout->setSpacing(16);
 
-    auto* heading = new QLabel(QStringLiteral("个性皮肤"), this);
-    heading->setFont(AppTheme::font(22, QFont::Bold));
-    layout->addWidget(heading);
+    layout->addWidget(new SkinLabel(QStringLiteral("个性皮肤"), AppTheme::font(22, QFont::Bold), this));
 
     auto* tags = new QHBoxLayout();
     tags->setSpacing(8);
@@ -140,10 +138,4 @@ TshirtPage::TshirtPage(QWidget* parent) : QWidget(parent), m_grid(new SkinGrid()
     contentLayout->addStretch(1);
     m_scroll = createTransparentScrollArea(content, this);
     layout->addWidget(m_scroll, 1);
-
-    followSkin(this, [heading] {
-        QPalette palette = heading->palette();
-        palette.setColor(QPalette::WindowText, currentSkin().textColor);
-        heading->setPalette(palette);
-    });
 }

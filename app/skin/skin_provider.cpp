@@ -14,76 +14,48 @@ QColor colorAt(const QColor& color, int percent) {
 }
 
 namespace {
-QColor argb(quint32 value) {
-    return QColor::fromRgba(value);
-}
+// The colour roles of the three built-in skins, one row a role, one column a skin (in the order of
+// the skins list), ARGB.
+constexpr int kSkinCount = 3;
+struct RoleColors {
+    SkinRole role;
+    quint32 argb[kSkinCount];
+};
+const RoleColors kRoleColors[] = {
+    {&SkinItem::previewIconColor, {0xFFEC4141, 0xFFFFFFFF, 0xFFFFFFFF}},
+    {&SkinItem::panelColor, {0xFFF2F2F2, 0xFFEC4141, 0xFF2A2A2A}},
+    {&SkinItem::textColor, {0xFF333333, 0xFFFFFFFF, 0xFFFFFFFF}},
+    {&SkinItem::accentColor, {0xFFEC4141, 0xFFFFFFFF, 0xFF9E9E9E}},
+    {&SkinItem::onAccentColor, {0xFFFFFFFF, 0xFFEC4141, 0xFFFFFFFF}},
+    {&SkinItem::titleColor, {0xFF333333, 0xFFFFFFFF, 0xFFFFFFFF}},
+    {&SkinItem::inputFillColor, {0xFFEDEDED, 0x1F000000, 0xFF3A3A3A}},
+    {&SkinItem::inputTextColor, {0xFF333333, 0xFFFFFFFF, 0xFFFFFFFF}},
+    {&SkinItem::inputHintColor, {0xFF999999, 0xB3FFFFFF, 0x8AFFFFFF}},
+    {&SkinItem::inputIconColor, {0xFF999999, 0xB3FFFFFF, 0xB3FFFFFF}},
+    {&SkinItem::tagColor, {0xFFFFE5E5, 0x33FFFFFF, 0xFF424242}},
+    {&SkinItem::tagTextColor, {0xFFEC4141, 0xFFFFFFFF, 0xB3FFFFFF}},
+    {&SkinItem::cardColor, {0xFFFFFFFF, 0x4DFFFFFF, 0xFF3A3A3A}},
+    {&SkinItem::borderColor, {0xFFE1E1E2, 0x26FFFFFF, 0xFF616161}},
+    {&SkinItem::selectedColor, {0xFFEC4141, 0x80FFFFFF, 0xFFEC4141}},
+    {&SkinItem::onSelectedColor, {0xFFFFFFFF, 0xFFF44336, 0xFFFFFFFF}},
+    {&SkinItem::hoverColor, {0xFFE6E7E8, 0x99FFFFFF, 0xFF3A3A3A}},
+};
+const char16_t* const kNames[kSkinCount] = {u"Melodrift云桌面版", u"经典红", u"酷炫黑"};
+const quint32 kBackgrounds[kSkinCount] = {0xFFF5F5F7, 0xFFEC4141, 0xFF2A2A2A}; // plain colours
 } // namespace
 
 QList<SkinItem> SkinProvider::builtInSkins() {
-    SkinItem cloud;
-    cloud.background = QBrush(argb(0xFFF5F5F7));
-    cloud.name = QStringLiteral("Melodrift云桌面版");
-    cloud.previewIconColor = argb(0xFFEC4141);
-    cloud.panelColor = argb(0xFFF2F2F2);
-    cloud.textColor = argb(0xFF333333);
-    cloud.accentColor = argb(0xFFEC4141);
-    cloud.onAccentColor = argb(0xFFFFFFFF);
-    cloud.titleColor = argb(0xFF333333);
-    cloud.inputFillColor = argb(0xFFEDEDED);
-    cloud.inputTextColor = argb(0xFF333333);
-    cloud.inputHintColor = argb(0xFF999999);
-    cloud.inputIconColor = argb(0xFF999999);
-    cloud.tagColor = argb(0xFFFFE5E5);
-    cloud.tagTextColor = argb(0xFFEC4141);
-    cloud.cardColor = argb(0xFFFFFFFF);
-    cloud.borderColor = argb(0xFFE1E1E2);
-    cloud.selectedColor = argb(0xFFEC4141);
-    cloud.onSelectedColor = argb(0xFFFFFFFF);
-    cloud.hoverColor = argb(0xFFE6E7E8);
-
-    SkinItem red;
-    red.background = QBrush(argb(0xFFEC4141));
-    red.name = QStringLiteral("经典红");
-    red.previewIconColor = argb(0xFFFFFFFF);
-    red.panelColor = argb(0xFFEC4141);
-    red.textColor = argb(0xFFFFFFFF);
-    red.accentColor = argb(0xFFFFFFFF);
-    red.onAccentColor = argb(0xFFEC4141);
-    red.titleColor = argb(0xFFFFFFFF);
-    red.inputFillColor = argb(0x1F000000);
-    red.inputTextColor = argb(0xFFFFFFFF);
-    red.inputHintColor = argb(0xB3FFFFFF);
-    red.inputIconColor = argb(0xB3FFFFFF);
-    red.tagColor = argb(0x33FFFFFF);
-    red.tagTextColor = argb(0xFFFFFFFF);
-    red.cardColor = argb(0x4DFFFFFF);
-    red.borderColor = argb(0x26FFFFFF);
-    red.selectedColor = argb(0x80FFFFFF);
-    red.onSelectedColor = argb(0xFFF44336);
-    red.hoverColor = argb(0x99FFFFFF);
-
-    SkinItem dark;
-    dark.background = QBrush(argb(0xFF2A2A2A));
-    dark.name = QStringLiteral("酷炫黑");
-    dark.previewIconColor = argb(0xFFFFFFFF);
-    dark.panelColor = argb(0xFF2A2A2A);
-    dark.textColor = argb(0xFFFFFFFF);
-    dark.accentColor = argb(0xFF9E9E9E);
-    dark.onAccentColor = argb(0xFFFFFFFF);
-    dark.titleColor = argb(0xFFFFFFFF);
-    dark.inputFillColor = argb(0xFF3A3A3A);
-    dark.inputTextColor = argb(0xFFFFFFFF);
-    dark.inputHintColor = argb(0x8AFFFFFF);
-    dark.inputIconColor = argb(0xB3FFFFFF);
-    dark.tagColor = argb(0xFF424242);
-    dark.tagTextColor = argb(0xB3FFFFFF);
-    dark.cardColor = argb(0xFF3A3A3A);
-    dark.borderColor = argb(0xFF616161);
-    dark.selectedColor = argb(0xFFEC4141);
-    dark.onSelectedColor = argb(0xFFFFFFFF);
-    dark.hoverColor = argb(0xFF3A3A3A);
-
-    return {cloud, red, dark};
+    QList<SkinItem> skins;
+    for (int i = 0; i < kSkinCount; ++i) {
+        SkinItem skin;
+        skin.background = QBrush(QColor::fromRgba(kBackgrounds[i]));
+        skin.name = QString::fromUtf16(kNames[i]);
+        skin.category = SkinCategory::official;
+        for (const RoleColors& row : kRoleColors)
+            skin.*row.role = QColor::fromRgba(row.argb[i]);
+        skins << skin;
+    }
+    return skins;
 }
 
 SkinProvider::SkinProvider(QObject* parent) : QObject(parent), m_skins(builtInSkins()) {}

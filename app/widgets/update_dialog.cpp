@@ -2,12 +2,14 @@
 
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
-#include "utils/console.h"
+#include "utils/background_task.h"
 #include "utils/lockwren_error.h"
+#include "widgets/accent_icon_badge.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/scroll_area.h"
+#include "widgets/skin_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,33 +22,6 @@ namespace {
 constexpr int kCardWidth = 380;
 constexpr int kPadding = 24;
 constexpr int kDescriptionMaxHeight = 150;
-
-// The update icon on its round accent badge.
-class UpdateBadge : public QWidget {
-public:
-    explicit UpdateBadge(QWidget* parent) : QWidget(parent) {
-        setFixedSize(44, 44);
-        followSkin(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QColor accent = currentSkin().accentColor;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colorAt(accent, 10));
-        painter.drawEllipse(QRectF(rect()));
-        IconFont::draw(painter, QRectF(rect()).adjusted(11, 11, -11, -11), MaterialIcon::system_update,
-                       accent);
-    }
-};
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 // The text a failure shows: our own errors as "Exception: " + message, others as they describe
 // themselves.
@@ -106,30 +81,30 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
 
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    header->addWidget(new UpdateBadge(card));
-    m_title = new QLabel(QStringLiteral("发现新版本 v") + info.version, card);
-    m_title->setFont(AppTheme::font(17, QFont::Bold));
-    m_title->setWordWrap(true);
-    header->addWidget(m_title, 1);
+    header->addWidget(new AccentIconBadge(MaterialIcon::system_update, 44, 22, 10, card));
+    auto* title = new SkinLabel(QStringLiteral("发现新版本 v") + info.version,
+                                AppTheme::font(17, QFont::Bold), card, &SkinItem::titleColor);
+    title->setTextFormat(Qt::PlainText); // the version comes from the server
+    title->setWordWrap(true);
+    header->addWidget(title, 1);
     body->addLayout(header);
     body->addSpacing(18);
 
-    m_heading = new QLabel(QStringLiteral("更新内容："), card);
-    m_heading->setFont(AppTheme::font(14, QFont::Bold));
-    body->addWidget(m_heading);
+    body->addWidget(new SkinLabel(QStringLiteral("更新内容："), AppTheme::font(14, QFont::Bold), card,
+                                  &SkinItem::titleColor, 80));
     body->addSpacing(8);
 
-    m_description = new QLabel(info.description);
-    m_description->setObjectName(QStringLiteral("description"));
-    m_description->setFont(AppTheme::font(14));
-    m_description->setWordWrap(true);
-    m_description->setTextFormat(Qt::PlainText); // text from the server is never markup
-    m_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_descriptionArea = createTransparentScrollArea(m_description, card);
-    m_descriptionArea->setObjectName(QStringLiteral("descriptionArea"));
+    auto* description =
+        new SkinLabel(info.description, AppTheme::font(14), nullptr, &SkinItem::textColor, 70);
+    description->setObjectName(QStringLiteral("description"));
+    description->setWordWrap(true);
+    description->setTextFormat(Qt::PlainText); // text from the server is never markup
+    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* descriptionArea = createTransparentScrollArea(description, card);
+    descriptionArea->setObjectName(QStringLiteral("descriptionArea"));
     const int textWidth = kCardWidth - 2 * kPadding - 10;
-    m_descriptionArea->setFixedHeight(qMin(kDescriptionMaxHeight, m_description->heightForWidth(textWidth)));
-    body->addWidget(m_descriptionArea);
+    descriptionArea->setFixedHeight(qMin(kDescriptionMaxHeight, description->heightForWidth(textWidth)));
+    body->addWidget(descriptionArea);
     body->addSpacing(20);
 
     // Offer: "以后再说" and "立即更新".
@@ -144,8 +119,7 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
     download->setContentsMargins(0, 4, 0, 0);
     download->setSpacing(10);
     m_bar = new UpdateProgressBar(m_downloadBox);
-    m_progressLine = new QLabel(m_downloadBox);
-    m_progressLine->setFont(AppTheme::font(13));
+    m_progressLine = new SkinLabel(QString(), AppTheme::font(13), m_downloadBox, &SkinItem::textColor, 60);
     m_progressLine->setAlignment(Qt::AlignCenter);
     download->addWidget(m_bar);
     download->addWidget(m_progressLine);
@@ -181,10 +155,6 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
 
 void UpdateDialog::applySkin() {
     const SkinItem& skin = currentSkin();
-    setTextColor(m_title, skin.titleColor);
-    setTextColor(m_heading, colorAt(skin.titleColor, 80));
-    setTextColor(m_description, colorAt(skin.textColor, 70));
-    setTextColor(m_progressLine, colorAt(skin.textColor, 60));
     m_later->setColors(Qt::transparent, colorAt(skin.textColor, 50), colorAt(skin.hoverColor, 30));
     m_update->setColors(skin.accentColor, skin.onAccentColor, AppTheme::hoverTint());
     // The failed state's buttons keep the toolkit's own primary colour for their texts.
@@ -204,13 +174,7 @@ void UpdateDialog::render() {
 }
 
 void UpdateDialog::startInBackground() {
-    [](UpdateDialog* dialog) -> QCoro::Task<void> {
-        try {
-            co_await dialog->_startUpdate();
-        } catch (const std::exception& e) {
-            Console::line(QStringLiteral("更新失败: ") + errorText(e));
-        }
-    }(this);
+    runInBackground(_startUpdate(), QStringLiteral("更新失败: "));
 }
 
 QCoro::Task<void> UpdateDialog::_startUpdate() {

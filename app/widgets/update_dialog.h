@@ -7,7 +7,6 @@
 
 class FlatButton;
 class QLabel;
-class QScrollArea;
 
 // The bar of the update dialog: a track in accentColor at 10 % and the filled part in accentColor.
 class UpdateProgressBar : public QWidget {
@@ -65,10 +64,6 @@ private:
     double m_progress = 0;
     QString m_message;
 
-    QLabel* m_title;
-    QLabel* m_heading;
-    QLabel* m_description;
-    QScrollArea* m_descriptionArea;
     QWidget* m_offerRow;
     QWidget* m_downloadBox;
     QWidget* m_failedBox;

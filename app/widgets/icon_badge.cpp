@@ -1,0 +1,26 @@
+#include "widgets/icon_badge.h"
+
+#include "skin/skin_provider.h"
+#include "widgets/icon_font.h"
+
+#include <QPainter>
+
+IconBadge::IconBadge(char16_t glyph, int diameter, int iconSize, int fillPercent, QWidget* parent)
+    : QWidget(parent), m_glyph(glyph), m_iconSize(iconSize), m_fillPercent(fillPercent) {
+    setFixedSize(diameter, diameter);
+}
+
+void IconBadge::setColor(const QColor& color) {
+    m_color = color;
+    update();
+}
+
+void IconBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colorAt(m_color, m_fillPercent));
+    painter.drawEllipse(QRectF(rect()));
+    const qreal inset = (width() - m_iconSize) / 2.0;
+    IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, m_color);
+}
