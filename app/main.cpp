@@ -2,12 +2,14 @@
 #include "pages/app_root.h"
 #include "pages/home.h"
 #include "pages/test_control.h"
+#include "utils/console.h"
+#include "utils/lockwren_error.h"
 
 #include <QApplication>
 #include <QTimer>
 
 namespace {
-QCoro::Task<void> start() {
+QCoro::Task<void> showWindow() {
     // SQLite, the vault database and the device key; a failing step prints its line and we go on.
     co_await Startup::prepareServices();
     AppRoot::applyTheme();
@@ -18,6 +20,16 @@ QCoro::Task<void> start() {
     QObject::connect(home, &HomePage::firstFrameDrawn, home, [home] { AppRoot::installTray(home); });
     AppRoot::showMainWindow(home);
     TestControl::startIfRequested(home);
+}
+
+// An error nothing else caught would leave a running program without a window: end it instead.
+QCoro::Task<void> start() {
+    try {
+        co_await showWindow();
+    } catch (const std::exception& e) {
+        Console::line(QStringLiteral("启动失败: ") + errorText(e));
+        QCoreApplication::exit(1);
+    }
 }
 } // namespace
 

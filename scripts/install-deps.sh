@@ -9,6 +9,7 @@ packages=(
     fonts-material-design-icons-iconfont fonts-noto-cjk
     xvfb xauth trayer gnome-keyring dbus dbus-x11 libsecret-tools
     qrencode oathtool zxing-cpp-tools imagemagick python3 python3-cryptography
+    fonts-noto-color-emoji
 )
 missing=()
 for p in "${packages[@]}"; do
