@@ -12,8 +12,10 @@
 #include "widgets/hover_button.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
@@ -115,6 +117,8 @@ private:
                 }
             }
             reply(socket, QStringLiteral("error no button ") + argument);
+        } else if (command == QLatin1String("type")) {
+            typeText(socket, argument);
         } else if (command == QLatin1String("wait")) {
             bool hasTimeout = false;
             const int ms = argument.section(QLatin1Char(' '), -1).toInt(&hasTimeout);
@@ -126,6 +130,25 @@ private:
         } else {
             reply(socket, QStringLiteral("error unknown command"));
         }
+    }
+
+    // The focused field, or the first visible one when the window has no focus (offscreen runs).
+    void typeText(const QPointer<QLocalSocket>& socket, const QString& text) {
+        QWidget* layer = topmostLayer(m_home);
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!field || !layer->isAncestorOf(field)) {
+            field = nullptr;
+            for (QLineEdit* candidate : layer->findChildren<QLineEdit*>()) {
+                if (candidate->isVisible() && candidate->isEnabled() && !candidate->isReadOnly()) {
+                    field = candidate;
+                    break;
+                }
+            }
+        }
+        if (!field)
+            return reply(socket, QStringLiteral("error no text field"));
+        field->insert(text);
+        reply(socket, QStringLiteral("ok"));
     }
 
     void waitFor(const QPointer<QLocalSocket>& socket, const QString& text, int timeoutMs) {

@@ -11,6 +11,7 @@ class HomePage;
 //   skin <n> | page <n>   changeSkin(n) | setTabIndex(n)
 //   lockbutton            presses the top bar's lock button
 //   click <text>          clicks the visible button with that text, topmost dialog first
+//   type <text>           types text into the focused text field of the topmost layer
 //   wait <text> [ms]      waits until a visible label or button shows text (default 10 s)
 //   shot <file.png>       saves a picture of the window
 // It can do only what a user at the window can do.
