@@ -32,7 +32,7 @@ bool Marker::sync(QDBusConnection& from) {
     return QTest::qWaitFor([&] { return m_arrived >= expected; }, 10000);
 }
 
-StandInLogin1::StandInLogin1() : m_bus(connection(QStringLiteral("stand-in-login1"))) {
+StandInLogin1::StandInLogin1() : m_bus(DesktopBus::connection(QStringLiteral("stand-in-login1"))) {
     m_registered = m_bus.registerObject(kManagerPath, this, QDBusConnection::ExportAllSlots) &&
                    m_bus.registerService(kLogin1);
 }
