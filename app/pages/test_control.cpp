@@ -239,6 +239,8 @@ private:
             reply(socket, QStringLiteral("ok"));
         } else if (command == QLatin1String("click")) {
             click(socket, argument);
+        } else if (command == QLatin1String("type")) {
+            typeText(socket, argument);
         } else if (command == QLatin1String("menu")) {
             chooseMenuEntry(socket, argument);
         } else if (command == QLatin1String("nextfile")) {
@@ -292,6 +294,25 @@ private:
             return;
         }
         reply(socket, QStringLiteral("error no button ") + text);
+    }
+
+    // The focused field, or the first visible one when the window has no focus (offscreen runs).
+    void typeText(const QPointer<QLocalSocket>& socket, const QString& text) {
+        QWidget* layer = topmostLayer(m_home);
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!field || !layer->isAncestorOf(field)) {
+            field = nullptr;
+            for (QLineEdit* candidate : layer->findChildren<QLineEdit*>()) {
+                if (candidate->isVisible() && candidate->isEnabled() && !candidate->isReadOnly()) {
+                    field = candidate;
+                    break;
+                }
+            }
+        }
+        if (!field)
+            return reply(socket, QStringLiteral("error no text field"));
+        field->insert(text);
+        reply(socket, QStringLiteral("ok"));
     }
 
     void chooseMenuEntry(const QPointer<QLocalSocket>& socket, const QString& text) {

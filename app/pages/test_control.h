@@ -15,6 +15,7 @@ class HomePage;
 //                         tip or accessible name is <text>; else the visible list row showing it
 //   menu <text>           chooses the entry <text> of the open pop-up menu, else of a menu that
 //                         belongs to the current page or the topmost dialog
+//   type <text>           types text into the focused text field of the topmost layer
 //   nextfile [path]       the next file dialog answers path (nothing = cancelled)
 //   texts                 every visible text of the topmost layer, tab-separated
 //   wait <text> [ms]      waits until some visible text contains <text> (default 10 s)
