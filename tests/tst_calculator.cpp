@@ -461,7 +461,7 @@ private Q_SLOTS:
     void keyboardKeys() {
         // Clicking a key leaves the keyboard with the page.
         QTest::mouseClick(page->key(QStringLiteral("AC")), Qt::LeftButton);
-        QCOMPARE(page->focusWidget(), page.get());
+        QCOMPARE(page->focusWidget(), static_cast<QWidget*>(page.get()));
         QTest::keyClicks(page.get(), QStringLiteral("7/2"));
         QTest::keyClick(page.get(), Qt::Key_Return);
         QCOMPARE(page->result(), QStringLiteral("3.5"));

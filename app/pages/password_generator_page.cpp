@@ -22,6 +22,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 constexpr quint32 kGrey = 0xFF9E9E9E;
 const char* const kClassLabels[] = {"大写字母", "小写字母", "数字组合", "特殊符号"};
