@@ -1,3 +1,4 @@
+#include "desktop/secret_clipboard.h"
 #include "pages/app_root.h"
 #include "pages/password_generator_page.h"
 #include "skin/readable_color.h"
@@ -257,6 +258,7 @@ private Q_SLOTS:
     void copyPutsThePasswordOnTheClipboardWithAGreenToast() {
         QTest::mouseClick(page->copyButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), page->generatedPassword());
+        QVERIFY(SecretClipboard::holdsOurs()); // marked secret, cleared later like every copied secret
         Toast* toast = toastOf(page.get());
         QVERIFY(toast);
         QCOMPARE(toast->text(), QStringLiteral("密码已复制到剪贴板"));

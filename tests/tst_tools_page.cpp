@@ -30,6 +30,7 @@ private Q_SLOTS:
         QCOMPARE(tools[0].title, QStringLiteral("计算器"));
         QCOMPARE(tools[0].desc, QStringLiteral("一个简单的计算器工具"));
         QCOMPARE(int(tools[0].icon), int(MaterialIcon::calculate));
+        QVERIFY(tools[0].iconStyle == IconStyle::Outlined);
         QCOMPARE(page->grid()->cards().size(), 1);
         QCOMPARE(page->grid()->cards()[0]->text(), QStringLiteral("计算器"));
         bool heading = false;

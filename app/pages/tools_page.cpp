@@ -64,7 +64,7 @@ void ToolCard::paintEvent(QPaintEvent*) {
     int y = (height() - total) / 2;
 
     IconFont::draw(painter, QRectF((width() - iconSize) / 2.0, y, iconSize, iconSize), m_entry.icon,
-                   skin.accentColor);
+                   skin.accentColor, m_entry.iconStyle);
     y += iconSize + 10;
     painter.setFont(titleFont);
     const QColor background = composite(skin.cardColor, skin.background.color());
@@ -126,7 +126,8 @@ void ToolGrid::placeCards() {
 
 QList<ToolEntry> ToolsPage::tools() {
     return {
-        {QStringLiteral("计算器"), MaterialIcon::calculate, QStringLiteral("一个简单的计算器工具"),
+        {QStringLiteral("计算器"), MaterialIcon::calculate, IconStyle::Outlined,
+         QStringLiteral("一个简单的计算器工具"),
          [] { CategoryProvider::instance().setTabIndex(kCalculatorPage); }},
     };
 }

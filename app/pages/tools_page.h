@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/icon_font.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QWidget>
@@ -10,6 +12,7 @@
 struct ToolEntry {
     QString title;
     char16_t icon;
+    IconStyle iconStyle;
     QString desc;
     std::function<void()> onTap;
 };
