@@ -276,7 +276,8 @@ void CalculatorPage::applySkin() {
             text = skin.titleColor;
             break;
         }
-        it.value()->setColors(fill, readableOn(text, composite(fill, page)));
+        makeReadable(fill, text, page);
+        it.value()->setColors(fill, text);
     }
     const QColor displayBackground = composite(skin.cardColor, page);
     for (QLineEdit* line : {m_expressionView, m_resultView}) {

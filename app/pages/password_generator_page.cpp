@@ -86,7 +86,6 @@ PasswordGeneratorPage::PasswordGeneratorPage(QWidget* parent) : QWidget(parent) 
     m_passwordView->setWordWrapMode(QTextOption::WrapAnywhere);
     m_passwordView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_passwordView->viewport()->setAutoFillBackground(false);
-    m_passwordView->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     connect(m_passwordView->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
             m_passwordView, [this](const QSizeF& size) {
                 m_passwordView->setFixedHeight(qMax(40, int(std::ceil(size.height())) + 4));
@@ -188,10 +187,9 @@ void PasswordGeneratorPage::render() {
     const QColor background = cardBackground();
     const bool empty = m_password.isEmpty();
     m_passwordView->setFont(empty ? AppTheme::font(18) : passwordFont());
-    QPalette palette = m_passwordView->palette();
-    palette.setColor(QPalette::Text,
-                     empty ? readableOn(QColor::fromRgba(kGrey), background) : currentSkin().titleColor);
-    m_passwordView->setPalette(palette);
+    const QColor text = readableOn(empty ? QColor::fromRgba(kGrey) : currentSkin().titleColor, background);
+    m_passwordView->setStyleSheet(
+        QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(text.name()));
     m_passwordView->setPlainText(empty ? QStringLiteral("请选择条件") : m_password);
     QTextOption option = m_passwordView->document()->defaultTextOption();
     option.setAlignment(Qt::AlignCenter);
@@ -208,14 +206,15 @@ void PasswordGeneratorPage::applySkin() {
     const SkinItem& skin = currentSkin();
     const QColor background = cardBackground();
     const QColor accent = skin.accentColor;
-    const QColor lightFill = composite(colorAt(accent, 12), background);
-    m_refresh->setColors(lightFill, readableOn(accent, lightFill));
-    m_copy->setColors(accent, readableOn(skin.onAccentColor, composite(accent, background)));
-    m_lengthPill->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px;"
-                       " padding: 2px 10px; }")
-            .arg(accent.name(QColor::HexArgb),
-                 readableOn(skin.onAccentColor, composite(accent, background)).name()));
+    QColor refreshFill = colorAt(accent, 12), refreshText = accent;
+    makeReadable(refreshFill, refreshText, background);
+    m_refresh->setColors(refreshFill, refreshText);
+    QColor copyFill = accent, copyText = skin.onAccentColor;
+    makeReadable(copyFill, copyText, background);
+    m_copy->setColors(copyFill, copyText);
+    m_lengthPill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px;"
+                                               " padding: 2px 10px; }")
+                                    .arg(copyFill.name(), copyText.name()));
     m_slider->setStyleSheet(
         QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
                        "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"

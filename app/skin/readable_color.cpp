@@ -19,14 +19,20 @@ QColor blend(const QColor& from, const QColor& to, double t) {
                             float(from.blueF() + (to.blueF() - from.blueF()) * t));
 }
 
-// How many twentieths of the way towards target text must go to reach the ratio; 21 when even
-// target does not.
+constexpr int kSteps = 40;
+
+// How many steps (of kSteps) of the way towards target text must go to reach the ratio;
+// kSteps + 1 when even target does not.
 int stepsTowards(const QColor& text, const QColor& target, const QColor& background) {
-    for (int step = 1; step <= 20; ++step) {
-        if (contrastRatio(blend(text, target, step / 20.0), background) >= kMinimumRatio)
+    for (int step = 1; step <= kSteps; ++step) {
+        if (contrastRatio(blend(text, target, double(step) / kSteps), background) >= kMinimumRatio)
             return step;
     }
-    return 21;
+    return kSteps + 1;
+}
+
+QColor darkenUntilReadable(const QColor& color, const QColor& against) {
+    return blend(color, Qt::black, double(qMin(stepsTowards(color, Qt::black, against), kSteps)) / kSteps);
 }
 } // namespace
 
@@ -48,11 +54,22 @@ QColor readableOn(const QColor& text, const QColor& background) {
         return opaque;
     const int toBlack = stepsTowards(opaque, Qt::black, background);
     const int toWhite = stepsTowards(opaque, Qt::white, background);
-    if (toBlack > 20 && toWhite > 20)
+    if (toBlack > kSteps && toWhite > kSteps)
         return contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background)
                    ? QColor(Qt::black)
                    : QColor(Qt::white);
     if (toBlack <= toWhite)
-        return blend(opaque, Qt::black, toBlack / 20.0);
-    return blend(opaque, Qt::white, toWhite / 20.0);
+        return blend(opaque, Qt::black, double(toBlack) / kSteps);
+    return blend(opaque, Qt::white, double(toWhite) / kSteps);
+}
+
+void makeReadable(QColor& fill, QColor& text, const QColor& under) {
+    fill = composite(fill, under);
+    text = composite(text, fill);
+    if (contrastRatio(fill, text) >= kMinimumRatio)
+        return;
+    if (luminance(fill) < luminance(text))
+        fill = darkenUntilReadable(fill, text);
+    else
+        text = darkenUntilReadable(text, fill);
 }
