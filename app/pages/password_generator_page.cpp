@@ -83,7 +83,10 @@ PasswordGeneratorPage::PasswordGeneratorPage(QWidget* parent) : QWidget(parent) 
     m_passwordView->setFrameShape(QFrame::NoFrame);
     m_passwordView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_passwordView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_passwordView->setWordWrapMode(QTextOption::WrapAnywhere);
+    QTextOption option = m_passwordView->document()->defaultTextOption();
+    option.setAlignment(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    m_passwordView->document()->setDefaultTextOption(option);
     m_passwordView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_passwordView->viewport()->setAutoFillBackground(false);
     connect(m_passwordView->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
@@ -188,13 +191,11 @@ void PasswordGeneratorPage::render() {
     const bool empty = m_password.isEmpty();
     m_passwordView->setFont(empty ? AppTheme::font(18) : passwordFont());
     const QColor text = readableOn(empty ? QColor::fromRgba(kGrey) : currentSkin().titleColor, background);
-    m_passwordView->setStyleSheet(
-        QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(text.name()));
+    const QString style =
+        QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(text.name());
+    if (m_passwordView->styleSheet() != style)
+        m_passwordView->setStyleSheet(style);
     m_passwordView->setPlainText(empty ? QStringLiteral("请选择条件") : m_password);
-    QTextOption option = m_passwordView->document()->defaultTextOption();
-    option.setAlignment(Qt::AlignCenter);
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    m_passwordView->document()->setDefaultTextOption(option);
     m_passwordView->setAccessibleName(m_passwordView->toPlainText());
 
     const int score = PasswordGenerator::score(m_password, m_options);
