@@ -51,6 +51,17 @@ control "skin 0" "shot $out/main_window_melodrift.png" \
     "page 0" "lockbutton" "wait 未设置主密码" "shot $out/no_master_password_dialog.png" "click 取消"
 stop_program
 
+# The tool pages: password generator, tools and calculator, the calculator in each skin.
+start_server 1.0.0
+start_program
+control "page 2" "wait 定制您的安全密码策略" "shot $out/password_generator_page.png" \
+    "page 3" "wait 工具箱" "shot $out/tools_page.png" \
+    "click 计算器" "click 1" "click ÷" "click 3" "click =" "wait 0.3333333333" \
+    "skin 0" "shot $out/calculator_page_melodrift.png" \
+    "skin 1" "shot $out/calculator_page_classic_red.png" \
+    "skin 2" "shot $out/calculator_page_cool_black.png"
+stop_program
+
 # 2. The update dialog in each state: offer, downloading, failed (the served file does not match).
 start_server 2.0.0
 start_program

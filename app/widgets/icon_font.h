@@ -30,6 +30,10 @@ inline constexpr char16_t edit = 0xe3c9;
 inline constexpr char16_t chevron_right = 0xe5cc;
 inline constexpr char16_t person = 0xe7fd;
 inline constexpr char16_t public_ = 0xe80b; // "public", the globe
+inline constexpr char16_t shield = 0xe9e0;
+inline constexpr char16_t refresh = 0xe5d5;
+inline constexpr char16_t content_copy = 0xe14d;
+inline constexpr char16_t calculate = 0xea5f;
 } // namespace MaterialIcon
 
 // The Material Icons styles; a glyph is named by its style as well (settings_outlined, grid_view_rounded).

@@ -23,6 +23,16 @@ Toast* Toast::show(QWidget* host, const QString& text, int durationMs) {
     return toast;
 }
 
+void Toast::setColors(const QColor& fill, const QColor& text) {
+    m_fill = fill;
+    m_textColor = text;
+    update();
+}
+
+QColor Toast::fill() const {
+    return m_fill.isValid() ? m_fill : currentSkin().cardColor;
+}
+
 void Toast::place() {
     const QFontMetrics metrics(font());
     const int maxWidth = qMax(120, parentWidget()->width() - 48);
@@ -37,9 +47,9 @@ void Toast::paintEvent(QPaintEvent*) {
     const SkinItem& skin = currentSkin();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colorAt(skin.borderColor, 30), 1));
-    painter.setBrush(skin.cardColor);
+    painter.setPen(m_fill.isValid() ? QPen(Qt::NoPen) : QPen(colorAt(skin.borderColor, 30), 1));
+    painter.setBrush(fill());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.setPen(skin.titleColor);
+    painter.setPen(m_textColor.isValid() ? m_textColor : skin.titleColor);
     painter.drawText(rect().adjusted(20, 12, -20, -12), Qt::AlignCenter | Qt::TextWordWrap, m_text);
 }

@@ -11,6 +11,10 @@ class Toast : public QWidget {
 public:
     static Toast* show(QWidget* host, const QString& text, int durationMs = 2000);
     QString text() const { return m_text; }
+    int durationMs() const { return m_timer.interval(); }
+    // A fill and text colour of the toast's own instead of the skin's card.
+    void setColors(const QColor& fill, const QColor& text);
+    QColor fill() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -20,5 +24,7 @@ private:
     void place();
 
     QString m_text;
+    QColor m_fill;
+    QColor m_textColor;
     QTimer m_timer;
 };
