@@ -53,10 +53,12 @@ class TestCategoryPage : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         await(page->loadData());
         QVERIFY(!page->isLoading());
+        QCoreApplication::processEvents();
     }
 
     void addCategoryRow(const QString& id, const QString& name, int sortOrder) {
-        QVariantMap c{{"id", id}, {"name", name}, {"icon", 0xe574}, {"color", 0xFF2196F3LL}, {"sort_order", sortOrder}};
+        QVariantMap c{
+            {"id", id}, {"name", name}, {"icon", 0xe574}, {"color", 0xFF2196F3LL}, {"sort_order", sortOrder}};
         await(DBHelper::insertCategory(c));
     }
 
@@ -66,11 +68,13 @@ class TestCategoryPage : public QObject {
     }
 
     QStringList storedOrder() {
-        const auto rows = RawDb::query(vault->databasePath(),
-                                       "SELECT id, sort_order FROM category WHERE is_active = 1 ORDER BY sort_order");
+        const auto rows =
+            RawDb::query(vault->databasePath(),
+                         "SELECT id, sort_order FROM category WHERE is_active = 1 ORDER BY sort_order");
         for (int i = 0; i < rows.size(); ++i) {
             if (rows[i].value("sort_order").toLongLong() != i)
-                return {QStringLiteral("sort_order %1 at %2").arg(rows[i].value("sort_order").toString()).arg(i)};
+                return {
+                    QStringLiteral("sort_order %1 at %2").arg(rows[i].value("sort_order").toString()).arg(i)};
         }
         return idsOf(rows);
     }
@@ -139,9 +143,12 @@ private Q_SLOTS:
         const QModelIndex work = page->model()->index(2);
         QCOMPARE(work.data(Qt::DisplayRole).toString(), categoryById("cat_work").value("name").toString());
         QCOMPARE(work.data(CategoryGridModel::CountTextRole).toString(), QStringLiteral("2 个密码"));
-        QCOMPARE(page->model()->index(0).data(CategoryGridModel::CountTextRole).toString(), QStringLiteral("1 个密码"));
-        QCOMPARE(page->model()->index(4).data(CategoryGridModel::CountTextRole).toString(), QStringLiteral("0 个密码"));
-        QCOMPARE(work.data(CategoryGridModel::IconRole).toInt(), categoryById("cat_work").value("icon").toInt());
+        QCOMPARE(page->model()->index(0).data(CategoryGridModel::CountTextRole).toString(),
+                 QStringLiteral("1 个密码"));
+        QCOMPARE(page->model()->index(4).data(CategoryGridModel::CountTextRole).toString(),
+                 QStringLiteral("0 个密码"));
+        QCOMPARE(work.data(CategoryGridModel::IconRole).toInt(),
+                 categoryById("cat_work").value("icon").toInt());
         QCOMPARE(work.data(CategoryGridModel::ColorRole).value<QColor>().rgba(),
                  QRgb(categoryById("cat_work").value("color").toLongLong()));
     }
@@ -158,13 +165,14 @@ private Q_SLOTS:
         Clock::clearTestNow();
         QTRY_VERIFY(!guarded);
 
-        const auto rows = RawDb::query(vault->databasePath(), "SELECT * FROM category WHERE name = ?", {"银行卡"});
+        const auto rows =
+            RawDb::query(vault->databasePath(), "SELECT * FROM category WHERE name = ?", {"银行卡"});
         QCOMPARE(rows.size(), 1);
         const QVariantMap row = rows.first();
         QCOMPARE(row.value("id").toString(), QStringLiteral("cat_1734567890123"));
         QCOMPARE(row.value("icon").toInt(), 0xe574);
         QCOMPARE(row.value("color").toLongLong(), 0xFF2196F3LL);
-        QCOMPARE(row.value("sort_order").toInt(), kDefaultOrder.size() + 1);
+        QCOMPARE(row.value("sort_order").toInt(), int(kDefaultOrder.size()) + 1);
         QCOMPARE(row.value("is_active").toInt(), 1);
         QCOMPARE(row.value("level").toInt(), 1);
         QVERIFY(!row.value("created_time").toString().isEmpty());
@@ -182,8 +190,10 @@ private Q_SLOTS:
         QTest::newRow("new, taken after trimming") << "" << (" " + email + "\t") << false << "分类已存在";
         QTest::newRow("rename to another's name") << "cat_social" << email << false << "分类已存在";
         QTest::newRow("own name kept") << "cat_email" << (" " + email + " ") << true << "";
-        QTest::newRow("blank name") << "" << "   " << false << "";
-        QTest::newRow("fresh name") << "" << "游戏" << true << "";
+        QTest::newRow("blank name") << ""
+                                    << "   " << false << "";
+        QTest::newRow("fresh name") << ""
+                                    << "游戏" << true << "";
     }
 
     void nameRules() {
@@ -233,7 +243,8 @@ private Q_SLOTS:
         QCOMPARE(icons, QList<quint32>{0xe8f9});
         odd->nameField()->setText(QStringLiteral("奇异2"));
         await(page->saveCategory(QPointer<CategoryDialog>(odd)));
-        const QVariantMap row = RawDb::query(vault->databasePath(), "SELECT * FROM category WHERE id = 'odd'").first();
+        const QVariantMap row =
+            RawDb::query(vault->databasePath(), "SELECT * FROM category WHERE id = 'odd'").first();
         QCOMPARE(row.value("name").toString(), QStringLiteral("奇异2"));
         QCOMPARE(row.value("color").toLongLong(), 0xFF123456LL);
         QCOMPARE(row.value("icon").toInt(), 0xe8f9);
@@ -274,7 +285,8 @@ private Q_SLOTS:
         NextAnswer::set(answer);
         await(page->deleteCategory(categoryById(id)));
         QCOMPARE(messageShown(page.get()), message);
-        const auto rows = RawDb::query(vault->databasePath(), "SELECT is_active FROM category WHERE id = ?", {id});
+        const auto rows =
+            RawDb::query(vault->databasePath(), "SELECT is_active FROM category WHERE id = ?", {id});
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("is_active").toInt(), removed ? 0 : 1);
         QCOMPARE(shownOrder().contains(id), !removed);
@@ -289,7 +301,8 @@ private Q_SLOTS:
         QStringList texts;
         for (QLabel* label : open.first()->findChildren<QLabel*>())
             texts << label->text();
-        QCOMPARE(texts, (QStringList{"确认删除", "确定删除分类 \"" + other.value("name").toString() + "\" ?"}));
+        QCOMPARE(texts,
+                 (QStringList{"确认删除", "确定删除分类 \"" + other.value("name").toString() + "\" ?"}));
         FlatButton* cancel = nullptr;
         for (FlatButton* b : open.first()->findChildren<FlatButton*>())
             if (b->text() == QStringLiteral("取消"))
@@ -304,11 +317,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("gap");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("third to front") << 2 << 0 << QStringList{"cat_work", "cat_email", "cat_social", "cat_shopping", "cat_other"};
-        QTest::newRow("first after second") << 0 << 2 << QStringList{"cat_social", "cat_email", "cat_work", "cat_shopping", "cat_other"};
-        QTest::newRow("first to the end") << 0 << 5 << QStringList{"cat_social", "cat_work", "cat_shopping", "cat_other", "cat_email"};
-        QTest::newRow("past the end clamps") << 1 << 99 << QStringList{"cat_email", "cat_work", "cat_shopping", "cat_other", "cat_social"};
-        QTest::newRow("before the start clamps") << 4 << -3 << QStringList{"cat_other", "cat_email", "cat_social", "cat_work", "cat_shopping"};
+        QTest::newRow("third to front")
+            << 2 << 0 << QStringList{"cat_work", "cat_email", "cat_social", "cat_shopping", "cat_other"};
+        QTest::newRow("first after second")
+            << 0 << 2 << QStringList{"cat_social", "cat_email", "cat_work", "cat_shopping", "cat_other"};
+        QTest::newRow("first to the end")
+            << 0 << 5 << QStringList{"cat_social", "cat_work", "cat_shopping", "cat_other", "cat_email"};
+        QTest::newRow("past the end clamps")
+            << 1 << 99 << QStringList{"cat_email", "cat_work", "cat_shopping", "cat_other", "cat_social"};
+        QTest::newRow("before the start clamps")
+            << 4 << -3 << QStringList{"cat_other", "cat_email", "cat_social", "cat_work", "cat_shopping"};
     }
 
     void reorderStoresPositions() {
@@ -326,9 +344,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("row");    // as the view hands it to the model
         QTest::addColumn<int>("onCard"); // -1: dropped into a gap
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("after the last card") << 0 << -1 << -1 << QStringList{"cat_social", "cat_work", "cat_shopping", "cat_other", "cat_email"};
-        QTest::newRow("into the gap before the third") << 4 << 2 << -1 << QStringList{"cat_email", "cat_social", "cat_other", "cat_work", "cat_shopping"};
-        QTest::newRow("onto the fourth card") << 0 << -1 << 3 << QStringList{"cat_social", "cat_work", "cat_email", "cat_shopping", "cat_other"};
+        QTest::newRow("after the last card")
+            << 0 << -1 << -1
+            << QStringList{"cat_social", "cat_work", "cat_shopping", "cat_other", "cat_email"};
+        QTest::newRow("into the gap before the third")
+            << 4 << 2 << -1
+            << QStringList{"cat_email", "cat_social", "cat_other", "cat_work", "cat_shopping"};
+        QTest::newRow("onto the fourth card")
+            << 0 << -1 << 3
+            << QStringList{"cat_social", "cat_work", "cat_email", "cat_shopping", "cat_other"};
     }
 
     void dropAsksForTheMove() {
@@ -352,7 +376,8 @@ private Q_SLOTS:
         state().setTabIndex(1);
         CategoryGridView* grid = page->grid();
         const QRect card = CategoryGridView::cardRect(grid->visualRect(page->model()->index(2)));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(card.center().x(), card.bottom() - 10));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          QPoint(card.center().x(), card.bottom() - 10));
         QCOMPARE(state().tabIndex(), 0);
         QCOMPARE(state().selectedCategoryId(), QStringLiteral("cat_work"));
     }
@@ -371,7 +396,9 @@ private Q_SLOTS:
         await(page->loadData());
         QVERIFY(page->errorText().startsWith(QStringLiteral("Exception: ")));
         QVERIFY(page->findChild<QLabel*>("categoryLoadError")->isVisible());
-        QVERIFY(page->findChild<QLabel*>("categoryLoadError")->text().startsWith(QStringLiteral("加载失败: Exception: ")));
+        QVERIFY(page->findChild<QLabel*>("categoryLoadError")
+                    ->text()
+                    .startsWith(QStringLiteral("加载失败: Exception: ")));
         vault->unblock();
         // Any change of the shared state loads again.
         state().setSearchQuery(QStringLiteral("x"));

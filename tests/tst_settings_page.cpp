@@ -10,6 +10,7 @@
 #include "pages/settings_page.h"
 #include "pages/settings_row.h"
 #include "utils/url_menu.h"
+#include "widgets/card.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/icon_toast.h"
 
@@ -78,7 +79,8 @@ private Q_SLOTS:
     void cleanupTestCase() { page.reset(); }
 
     void itemsInOrder() {
-        const QStringList titles{"语言语言", "主密码修改", "自动锁屏", "关于应用", "软件介绍", "使用说明", "反馈邮箱", "QQ 反馈群"};
+        const QStringList titles{"语言语言", "主密码修改", "自动锁屏", "关于应用",
+                                 "软件介绍", "使用说明",   "反馈邮箱", "QQ 反馈群"};
         const QStringList subtitles{"简体中文",
                                     "定期修改主密码以保障账户安全",
                                     "在闲置一段时间后自动锁定",
@@ -155,7 +157,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         security().setAutoLockMinutes(5);
         QMenu* menu = page->autoLockMenu();
-        QCOMPARE(menu->parent(), page.get());
+        QCOMPARE(menu->parent(), static_cast<QObject*>(page.get()));
         QStringList entries;
         for (QAction* action : menu->actions())
             entries << action->text();
@@ -197,10 +199,12 @@ private Q_SLOTS:
     }
 
     void mailtoSubjectIsPercentEncoded() {
-        const QUrl url = UrlMenu::mailtoAddress(QStringLiteral("help@example.com"), QStringLiteral("密码管理器 - 意见反馈"));
+        const QUrl url = UrlMenu::mailtoAddress(QStringLiteral("help@example.com"),
+                                                QStringLiteral("密码管理器 - 意见反馈"));
         QCOMPARE(url.toString(QUrl::FullyEncoded),
-                 QStringLiteral("mailto:help@example.com?subject=%E5%AF%86%E7%A0%81%E7%AE%A1%E7%90%86%E5%99%A8%20-%20"
-                                "%E6%84%8F%E8%A7%81%E5%8F%8D%E9%A6%88"));
+                 QStringLiteral(
+                     "mailto:help@example.com?subject=%E5%AF%86%E7%A0%81%E7%AE%A1%E7%90%86%E5%99%A8%20-%20"
+                     "%E6%84%8F%E8%A7%81%E5%8F%8D%E9%A6%88"));
         QCOMPARE(url.scheme(), QStringLiteral("mailto"));
         QCOMPARE(url.path(), QStringLiteral("help@example.com"));
     }
@@ -226,7 +230,8 @@ private Q_SLOTS:
         QTest::mouseClick(buttonIn(page.get(), QStringLiteral("发邮件")), Qt::LeftButton);
         SettingsRow* row = page->row(QStringLiteral("反馈邮箱"));
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
-        const QUrl expected = UrlMenu::mailtoAddress(FeedbackSettings::emailAddress(), QStringLiteral("密码管理器 - 意见反馈"));
+        const QUrl expected =
+            UrlMenu::mailtoAddress(FeedbackSettings::emailAddress(), QStringLiteral("密码管理器 - 意见反馈"));
         QCOMPARE(asked, (QList<QUrl>{expected, expected}));
         QCOMPARE(toastTexts(page.get()), opens ? QStringList{} : (toasts + toasts));
     }
@@ -310,10 +315,11 @@ private Q_SLOTS:
         QCOMPARE(all.mid(0, 2), (QStringList{"关于Lockwren", "一款专注隐私与安全的本地密码管理工具"}));
         const QStringList lines = lineTexts(dialog);
         QCOMPARE(lines.size(), 6);
-        QCOMPARE(lines.mid(0, 5), (QStringList{"🔒 本地存储：所有数据仅保存在您的设备中，不上传云端",
-                                                "🛡 加密保护：采用行业标准加密算法保护您的敏感信息",
-                                                "🎨 个性主题：支持多种界面风格，自由切换",
-                                                "⏱ 自动锁定：长时间未操作自动锁定，提升安全性", "版本：v1.0.0"}));
+        QCOMPARE(lines.mid(0, 5),
+                 (QStringList{"🔒 本地存储：所有数据仅保存在您的设备中，不上传云端",
+                              "🛡 加密保护：采用行业标准加密算法保护您的敏感信息",
+                              "🎨 个性主题：支持多种界面风格，自由切换",
+                              "⏱ 自动锁定：长时间未操作自动锁定，提升安全性", "版本：v1.0.0"}));
         QVERIFY(!lines.last().isEmpty());
         // A click outside the card closes it.
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));

@@ -19,11 +19,9 @@ struct IconChoice {
     const char* label;
 };
 const IconChoice kIcons[] = {
-    {MaterialIcon::category, "分类"},     {MaterialIcon::work, "工作"},
-    {MaterialIcon::people, "人物"},       {MaterialIcon::shopping_cart, "购物"},
-    {MaterialIcon::school, "学习"},       {MaterialIcon::movie, "影视"},
-    {MaterialIcon::account_balance, "银行"}, {MaterialIcon::home, "家"},
-    {MaterialIcon::favorite, "收藏"},
+    {MaterialIcon::category, "分类"},        {MaterialIcon::work, "工作"},   {MaterialIcon::people, "人物"},
+    {MaterialIcon::shopping_cart, "购物"},   {MaterialIcon::school, "学习"}, {MaterialIcon::movie, "影视"},
+    {MaterialIcon::account_balance, "银行"}, {MaterialIcon::home, "家"},     {MaterialIcon::favorite, "收藏"},
 };
 struct ColorChoice {
     quint32 argb;
@@ -35,7 +33,8 @@ const ColorChoice kColors[] = {
 };
 } // namespace
 
-CategoryChoiceChip::CategoryChoiceChip(Kind kind, quint32 value, const QString& accessibleName, QWidget* parent)
+CategoryChoiceChip::CategoryChoiceChip(Kind kind, quint32 value, const QString& accessibleName,
+                                       QWidget* parent)
     : QAbstractButton(parent), m_kind(kind), m_value(value) {
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);

@@ -4,7 +4,8 @@
 
 CategoryGridModel::CategoryGridModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void CategoryGridModel::setCategories(const QList<QVariantMap>& categories, const QHash<QString, int>& counts) {
+void CategoryGridModel::setCategories(const QList<QVariantMap>& categories,
+                                      const QHash<QString, int>& counts) {
     beginResetModel();
     m_categories = categories;
     m_counts = counts;

@@ -127,8 +127,8 @@ void CategoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     painter->setFont(nameFont);
     painter->setPen(skin.textColor);
-    const QString name = nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                int(textWidth));
+    const QString name =
+        nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(textWidth));
     painter->drawText(QRectF(card.left() + 8, y, textWidth, nameMetrics.height()), Qt::AlignCenter, name);
     y += nameMetrics.height() + 4;
 

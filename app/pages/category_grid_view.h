@@ -8,7 +8,7 @@
 class CategoryGridView : public QListView {
     Q_OBJECT
 public:
-    static constexpr int kCardGap = 16;     // between two cards
+    static constexpr int kCardGap = 16; // between two cards
     static constexpr int kScrollBarSpace = 10;
 
     // 5 columns when the window is wider than 900 pixels, 4 when wider than 600, else 3.
@@ -40,7 +40,8 @@ class CategoryCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;

@@ -19,11 +19,11 @@
 #include "widgets/spinner.h"
 
 #include <QHBoxLayout>
-#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTimer>
+#include <functional>
 
 #include <algorithm>
 
@@ -71,7 +71,8 @@ public:
         followSkin(this, [edit, remove] {
             const SkinItem& skin = currentSkin();
             const QColor red = QColor::fromRgba(kDeleteRed);
-            edit->setColors(skin.accentColor, skin.accentColor, Qt::transparent, colorAt(skin.accentColor, 12));
+            edit->setColors(skin.accentColor, skin.accentColor, Qt::transparent,
+                            colorAt(skin.accentColor, 12));
             remove->setColors(red, red, Qt::transparent, colorAt(red, 12));
         });
     }
@@ -112,9 +113,12 @@ CategoryPage::CategoryPage(QWidget* parent) : QWidget(parent) {
         categoryState().selectCategoryAndJump(index.data(CategoryGridModel::IdRole).toString());
     });
     // Queued: the drop that asks for the move finishes before the model is rebuilt.
-    connect(m_model, &CategoryGridModel::reorderRequested, this,
-            [this](int from, int gap) { runInBackground(onReorder(from, gap), QStringLiteral("分类排序失败: ")); },
-            Qt::QueuedConnection);
+    connect(
+        m_model, &CategoryGridModel::reorderRequested, this,
+        [this](int from, int gap) {
+            runInBackground(onReorder(from, gap), QStringLiteral("分类排序失败: "));
+        },
+        Qt::QueuedConnection);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CategoryPage::createCardButtons);
     connect(&categoryState(), &CategoryProvider::changed, this, &CategoryPage::onStateChanged);
 
@@ -146,6 +150,9 @@ void CategoryPage::showState() {
         m_stack->setCurrentWidget(m_error);
     } else {
         m_stack->setCurrentWidget(m_gridPane);
+        // Laid out now, so the cards take their size before the next paint.
+        m_gridPane->setGeometry(rect());
+        m_grid->updateGrid();
         placeAddButton();
     }
 }
@@ -281,7 +288,8 @@ QCoro::Task<void> CategoryPage::saveCategory(QPointer<CategoryDialog> dialog) {
             co_await DBHelper::updateCategory(editingId, values);
         } else {
             QVariantMap values;
-            values.insert(QStringLiteral("id"), QStringLiteral("cat_") + QString::number(Clock::currentMSecsSinceEpoch()));
+            values.insert(QStringLiteral("id"),
+                          QStringLiteral("cat_") + QString::number(Clock::currentMSecsSinceEpoch()));
             values.insert(QStringLiteral("name"), name);
             values.insert(QStringLiteral("icon"), qint64(dialog->selectedIcon()));
             values.insert(QStringLiteral("color"), qint64(dialog->selectedColor()));
@@ -307,7 +315,8 @@ QCoro::Task<void> CategoryPage::deleteCategory(QVariantMap category) {
     QPointer<CategoryPage> self(this);
     const QString name = category.value(QStringLiteral("name")).toString();
     const QString question = QStringLiteral("确定删除分类 \"") + name + QStringLiteral("\" ?");
-    const bool yes = co_await QuestionDialog::ask(this, QStringLiteral("确认删除"), question, QStringLiteral("删除"));
+    const bool yes =
+        co_await QuestionDialog::ask(this, QStringLiteral("确认删除"), question, QStringLiteral("删除"));
     if (!yes || !self)
         co_return;
     if (getPasswordCount(category) >= 1) {

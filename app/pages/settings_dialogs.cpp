@@ -61,13 +61,16 @@ public:
     NumberPill(const QString& text, QWidget* parent) : QAbstractButton(parent) {
         setText(text);
         setObjectName(QStringLiteral("groupNumberPill"));
+        setToolTip(QStringLiteral("复制群号"));
         setFont(AppTheme::font(14));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         followSkin(this);
     }
-    QSize sizeHint() const override { return {16 + fontMetrics().horizontalAdvance(text()) + 8 + 16 + 16, 36}; }
+    QSize sizeHint() const override {
+        return {16 + fontMetrics().horizontalAdvance(text()) + 8 + 16 + 16, 36};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -161,22 +164,21 @@ QStringList SettingsDialogs::guideLines() {
 }
 
 DialogFrame* SettingsDialogs::openIntroduction(QWidget* anyWidgetOfWindow) {
-    return openInformation(anyWidgetOfWindow, QStringLiteral("关于Lockwren"), QStringLiteral("IntroductionDialog"),
-                           [](QWidget* card, QVBoxLayout* content) {
-                               content->addWidget(new Glyph(MaterialIcon::security, 56,
-                                                            QColor::fromRgba(kShieldBlue), card),
-                                                  0, Qt::AlignHCenter);
-                               content->addSpacing(8);
-                               auto* lead = new SkinLabel(QStringLiteral("一款专注隐私与安全的本地密码管理工具"),
-                                                          AppTheme::font(15, QFont::Bold), card,
-                                                          &SkinItem::titleColor);
-                               lead->setAlignment(Qt::AlignCenter);
-                               lead->setWordWrap(true);
-                               content->addWidget(lead);
-                               content->addSpacing(8);
-                               for (const QString& line : introductionLines())
-                                   content->addWidget(contentLine(line, Qt::AlignCenter, card));
-                           });
+    return openInformation(
+        anyWidgetOfWindow, QStringLiteral("关于Lockwren"), QStringLiteral("IntroductionDialog"),
+        [](QWidget* card, QVBoxLayout* content) {
+            content->addWidget(new Glyph(MaterialIcon::security, 56, QColor::fromRgba(kShieldBlue), card), 0,
+                               Qt::AlignHCenter);
+            content->addSpacing(8);
+            auto* lead = new SkinLabel(QStringLiteral("一款专注隐私与安全的本地密码管理工具"),
+                                       AppTheme::font(15, QFont::Bold), card, &SkinItem::titleColor);
+            lead->setAlignment(Qt::AlignCenter);
+            lead->setWordWrap(true);
+            content->addWidget(lead);
+            content->addSpacing(8);
+            for (const QString& line : introductionLines())
+                content->addWidget(contentLine(line, Qt::AlignCenter, card));
+        });
 }
 
 DialogFrame* SettingsDialogs::openGuide(QWidget* anyWidgetOfWindow) {
@@ -201,7 +203,8 @@ DialogFrame* SettingsDialogs::openGroup(QWidget* anyWidgetOfWindow, std::functio
     title->setAlignment(Qt::AlignCenter);
     body->addWidget(title);
     body->addSpacing(4);
-    auto* hint = new SkinLabel(QStringLiteral("扫码加入 QQ 群"), AppTheme::font(13), card, &SkinItem::textColor, 50);
+    auto* hint =
+        new SkinLabel(QStringLiteral("扫码加入 QQ 群"), AppTheme::font(13), card, &SkinItem::textColor, 50);
     hint->setAlignment(Qt::AlignCenter);
     body->addWidget(hint);
     body->addSpacing(16);
@@ -212,8 +215,10 @@ DialogFrame* SettingsDialogs::openGroup(QWidget* anyWidgetOfWindow, std::functio
     const QPixmap source(AssetFiles::path(QStringLiteral("img/qq_group_qr.png")));
     if (!source.isNull()) {
         // Cropped to fill the square, centred.
-        const QPixmap scaled = source.scaled(kQrSide, kQrSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        image->setPixmap(scaled.copy((scaled.width() - kQrSide) / 2, (scaled.height() - kQrSide) / 2, kQrSide, kQrSide));
+        const QPixmap scaled =
+            source.scaled(kQrSide, kQrSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        image->setPixmap(
+            scaled.copy((scaled.width() - kQrSide) / 2, (scaled.height() - kQrSide) / 2, kQrSide, kQrSide));
     }
     image->setAccessibleName(QStringLiteral("QQ 群二维码"));
     body->addWidget(image, 0, Qt::AlignHCenter);

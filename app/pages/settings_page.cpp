@@ -36,9 +36,8 @@ QWidget* actionPair(QWidget* first, QWidget* second) {
 
 const QList<SettingsPage::AutoLockOption>& SettingsPage::autoLockOptions() {
     static const QList<AutoLockOption> options{
-        {QStringLiteral("1 分钟"), 1},   {QStringLiteral("5 分钟"), 5},
-        {QStringLiteral("10 分钟"), 10}, {QStringLiteral("30 分钟"), 30},
-        {QStringLiteral("1 小时"), 60},  {QStringLiteral("不限（从不）"), -1},
+        {QStringLiteral("1 分钟"), 1},   {QStringLiteral("5 分钟"), 5},  {QStringLiteral("10 分钟"), 10},
+        {QStringLiteral("30 分钟"), 30}, {QStringLiteral("1 小时"), 60}, {QStringLiteral("不限（从不）"), -1},
     };
     return options;
 }
@@ -76,21 +75,24 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     addRow(MaterialIcon::language, IconStyle::Filled, QStringLiteral("语言语言"), QStringLiteral("简体中文"));
 
     addSection(QStringLiteral("安全"));
-    SettingsRow* masterPassword = addRow(MaterialIcon::security, IconStyle::Filled, QStringLiteral("主密码修改"),
-                                         QStringLiteral("定期修改主密码以保障账户安全"));
+    SettingsRow* masterPassword =
+        addRow(MaterialIcon::security, IconStyle::Filled, QStringLiteral("主密码修改"),
+               QStringLiteral("定期修改主密码以保障账户安全"));
     connect(masterPassword, &QAbstractButton::clicked, this,
             [] { CategoryProvider::instance().setTabIndex(kMasterPasswordPage); });
-    addRow(MaterialIcon::timer, IconStyle::Outlined, QStringLiteral("自动锁屏"), QStringLiteral("在闲置一段时间后自动锁定"),
-           m_autoLock);
+    addRow(MaterialIcon::timer, IconStyle::Outlined, QStringLiteral("自动锁屏"),
+           QStringLiteral("在闲置一段时间后自动锁定"), m_autoLock);
 
     addSection(QStringLiteral("账户"));
     addRow(MaterialIcon::info_outline, IconStyle::Filled, QStringLiteral("关于应用"),
            QStringLiteral("版本 v") + UpdateService::currentVersion());
 
     addSection(QStringLiteral("帮助"));
-    SettingsRow* introduction = addRow(MaterialIcon::info_outline, IconStyle::Filled, QStringLiteral("软件介绍"),
-                                       QStringLiteral("了解密码管理器的核心功能"));
-    connect(introduction, &QAbstractButton::clicked, this, [this] { SettingsDialogs::openIntroduction(this); });
+    SettingsRow* introduction =
+        addRow(MaterialIcon::info_outline, IconStyle::Filled, QStringLiteral("软件介绍"),
+               QStringLiteral("了解密码管理器的核心功能"));
+    connect(introduction, &QAbstractButton::clicked, this,
+            [this] { SettingsDialogs::openIntroduction(this); });
     SettingsRow* guide = addRow(MaterialIcon::help_outline, IconStyle::Filled, QStringLiteral("使用说明"),
                                 QStringLiteral("快速上手，掌握加密与锁屏机制"));
     connect(guide, &QAbstractButton::clicked, this, [this] { SettingsDialogs::openGuide(this); });
@@ -126,8 +128,8 @@ void SettingsPage::addSection(const QString& heading) {
     m_list->layout()->addWidget(label);
 }
 
-SettingsRow* SettingsPage::addRow(char16_t icon, IconStyle style, const QString& title, const QString& subtitle,
-                                  QWidget* trailing) {
+SettingsRow* SettingsPage::addRow(char16_t icon, IconStyle style, const QString& title,
+                                  const QString& subtitle, QWidget* trailing) {
     auto* row = new SettingsRow(icon, style, title, subtitle, trailing, m_list);
     m_list->layout()->addWidget(row);
     m_rows << row;

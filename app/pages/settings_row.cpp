@@ -154,8 +154,8 @@ void AutoLockChoice::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
     painter.setPen(skin.textColor);
     painter.drawText(QRect(12, 0, width() - 12 - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    IconFont::draw(painter, QRectF(width() - 26, (height() - 20) / 2.0, 20, 20), MaterialIcon::arrow_drop_down,
-                   skin.textColor);
+    IconFont::draw(painter, QRectF(width() - 26, (height() - 20) / 2.0, 20, 20),
+                   MaterialIcon::arrow_drop_down, skin.textColor);
     if (hasFocus())
         paintFocusRing(painter, QRectF(rect()), 8);
 }

@@ -32,8 +32,8 @@ QCoro::Task<void> UrlMenu::openDefault(QString text) {
 }
 
 QUrl UrlMenu::mailtoAddress(const QString& address, const QString& subject) {
-    const QByteArray text = "mailto:" + QUrl::toPercentEncoding(address, "@") +
-                            "?subject=" + QUrl::toPercentEncoding(subject);
+    const QByteArray text =
+        "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject=" + QUrl::toPercentEncoding(subject);
     return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
 
