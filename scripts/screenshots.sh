@@ -70,6 +70,18 @@ control "wait 发现新版本 20000" "shot $out/update_dialog_offer.png" "click 
     "wait 更新失败 60000" "shot $out/update_dialog_failed.png"
 stop_program
 
+# The categories page with its dialogs, the settings page with its dialogs and menu.
+start_program
+control "page 1" "wait 工作" "shot $out/category_page.png" \
+    "click 新建分类" "wait 图标：工作" "shot $out/category_dialog.png" "click 取消" \
+    "click 删除分类 其他" "wait 确认删除" "shot $out/category_delete_dialog.png" "click 取消" \
+    "page 8" "wait 自动锁屏" "shot $out/settings_page.png" \
+    "click 软件介绍" "wait 本地存储" "shot $out/settings_introduction_dialog.png" "click 我知道了" \
+    "click 使用说明" "wait 安全提示" "shot $out/settings_guide_dialog.png" "click 我知道了" \
+    "click 扫码入群" "wait 加入 QQ 群反馈" "click 复制群号" "wait 已复制" "shot $out/settings_group_dialog.png" \
+    "click 关闭"
+stop_program
+
 # 3. The lock screen: a vault with a master password starts locked.
 python3 - "$ALLUSERSPROFILE/lockwren_new/data/lockwren.db" <<'PY'
 import sqlite3, sys

@@ -161,6 +161,22 @@ private Q_SLOTS:
         vault.unblock();
     }
 
+    // The new positions are one batch: a write refused halfway stores none of them.
+    void refusedWriteStoresNoPosition() {
+        FreshVault vault;
+        CategoryProvider provider;
+        const QList<QVariantMap> list = draggedToFront(provider, 4);
+        RawDb::execute(vault.databasePath(),
+                       {"CREATE TRIGGER refuse_other BEFORE UPDATE OF sort_order ON category "
+                        "WHEN NEW.id = 'cat_shopping' BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+        QVERIFY_THROWS_EXCEPTION(LockwrenError, await(provider.updateSortOrder(list)));
+        const auto rows =
+            RawDb::query(vault.databasePath(), "SELECT id, sort_order FROM category ORDER BY sort_order");
+        QCOMPARE(idsOf(rows), kDefaultOrder);
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i].value("sort_order").toLongLong(), qint64(i + 1));
+    }
+
     void failingLoadKeepsPreviousState() {
         FreshVault vault;
         CategoryProvider provider;

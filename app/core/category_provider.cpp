@@ -63,13 +63,12 @@ void CategoryProvider::selectCategoryAndJump(const QString& id) {
 QCoro::Task<void> CategoryProvider::updateSortOrder(QList<QVariantMap> list) {
     m_categories = list;
     Q_EMIT changed();
-    for (int i = 0; i < list.size(); ++i) {
-        // Built outside the co_await: GCC 12 mis-compiles braced lists inside await expressions.
-        QVariantMap values;
-        values.insert(QStringLiteral("sort_order"), i);
-        const QString id = list.at(i).value(QStringLiteral("id")).toString();
-        co_await DBHelper::updateCategory(id, values);
-    }
+    QStringList ids;
+    ids.reserve(list.size());
+    for (const QVariantMap& category : list)
+        ids << category.value(QStringLiteral("id")).toString();
+    // One batch on the database thread: a failure stores none of the new positions.
+    co_await DBHelper::updateCategorySortOrders(ids);
 }
 
 void CategoryProvider::notifyDataChanged() {

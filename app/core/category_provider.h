@@ -27,7 +27,8 @@ public:
     void setTabIndex(int index);
     void setSearchQuery(const QString& text);
     void selectCategoryAndJump(const QString& id);
-    // Shows the new order at once, then stores positions 0..n-1; a failing write reaches the caller.
+    // Shows the new order at once, then stores positions 0..n-1 in one transaction; a failing write
+    // reaches the caller.
     QCoro::Task<void> updateSortOrder(QList<QVariantMap> list);
     void notifyDataChanged();
 

@@ -30,3 +30,13 @@ QCoro::Task<void> UrlMenu::openDefault(QString text) {
         Console::line(QStringLiteral("打开浏览器异常: unknown error"));
     }
 }
+
+QUrl UrlMenu::mailtoAddress(const QString& address, const QString& subject) {
+    const QByteArray text =
+        "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject=" + QUrl::toPercentEncoding(subject);
+    return QUrl::fromEncoded(text, QUrl::StrictMode);
+}
+
+bool UrlMenu::openMail(const QUrl& mailto) {
+    return mailto.isValid() && UrlOpener::openWithSystem(mailto);
+}

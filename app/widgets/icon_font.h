@@ -34,6 +34,26 @@ inline constexpr char16_t shield = 0xe9e0;
 inline constexpr char16_t refresh = 0xe5d5;
 inline constexpr char16_t content_copy = 0xe14d;
 inline constexpr char16_t calculate = 0xea5f;
+inline constexpr char16_t add = 0xe145;
+inline constexpr char16_t delete_ = 0xe872; // "delete", the bin
+inline constexpr char16_t category = 0xe574;
+inline constexpr char16_t work = 0xe8f9;
+inline constexpr char16_t people = 0xe7fb;
+inline constexpr char16_t shopping_cart = 0xe8cc;
+inline constexpr char16_t school = 0xe80c;
+inline constexpr char16_t movie = 0xe02c;
+inline constexpr char16_t account_balance = 0xe84f;
+inline constexpr char16_t language = 0xe894;
+inline constexpr char16_t security = 0xe32a;
+inline constexpr char16_t timer = 0xe425;
+inline constexpr char16_t info_outline = 0xe88f;
+inline constexpr char16_t help_outline = 0xe8fd;
+inline constexpr char16_t email = 0xe0be;
+inline constexpr char16_t group = 0xe7ef;
+inline constexpr char16_t send = 0xe163;
+inline constexpr char16_t qr_code = 0xef6b;
+inline constexpr char16_t arrow_drop_down = 0xe5c5;
+inline constexpr char16_t check_circle = 0xe86c;
 } // namespace MaterialIcon
 
 // The Material Icons styles; a glyph is named by its style as well (settings_outlined, grid_view_rounded).

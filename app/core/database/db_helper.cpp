@@ -378,6 +378,19 @@ QCoro::Task<qint64> DBHelper::deleteCategory(QString id) {
     co_return co_await worker().run(job);
 }
 
+QCoro::Task<qint64> DBHelper::updateCategorySortOrders(QStringList idsInOrder) {
+    QList<SqlStatement> statements;
+    statements.reserve(idsInOrder.size());
+    for (int i = 0; i < idsInOrder.size(); ++i) {
+        SqlStatement statement;
+        statement.sql = QStringLiteral("UPDATE category SET sort_order = ? WHERE id = ?");
+        statement.args = {i, idsInOrder.at(i)};
+        statements << statement;
+    }
+    Database* db = co_await database();
+    co_return co_await db->transaction(std::move(statements));
+}
+
 QCoro::Task<std::optional<QString>> DBHelper::getMasterPassword() {
     auto job = [](SqliteConnection& db) {
         bool found = false;

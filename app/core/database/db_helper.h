@@ -51,6 +51,9 @@ public:
     static QCoro::Task<qint64> insertCategory(QVariantMap category);
     static QCoro::Task<qint64> updateCategory(QString id, QVariantMap values);
     static QCoro::Task<qint64> deleteCategory(QString id);
+    // Gives the categories sort_order 0, 1, 2, ... in the order of ids, in one transaction: all
+    // stored or none.
+    static QCoro::Task<qint64> updateCategorySortOrders(QStringList idsInOrder);
 
     static QCoro::Task<std::optional<QString>> getMasterPassword();
     static QCoro::Task<void> saveMasterPassword(QString hash);
