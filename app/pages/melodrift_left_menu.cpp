@@ -1,6 +1,7 @@
 #include "pages/melodrift_left_menu.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
@@ -101,6 +102,14 @@ void MelodriftLeftMenu::mouseReleaseEvent(QMouseEvent* event) {
         m_onItemSelected(index);
 }
 
+int MelodriftLeftMenu::selectedWeight(const SkinItem& skin) {
+    // Where the hover fill stands out more from the panel than the selected fill ("经典红"), the
+    // selected title turns bold so that it still reads as the current one.
+    const double selected = Contrast::ratio(skin.selectedColor, skin.panelColor);
+    const double hovered = Contrast::ratio(skin.hoverColor, skin.panelColor);
+    return hovered > selected ? QFont::Bold : QFont::Medium;
+}
+
 void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
     const SkinItem& skin = currentSkin();
     QPainter painter(this);
@@ -119,7 +128,7 @@ void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
         case Look::Selected:
             fill = skin.selectedColor;
             title = icon = skin.onSelectedColor;
-            weight = QFont::Medium;
+            weight = selectedWeight(skin);
             break;
         case Look::Hovered:
             fill = skin.hoverColor;

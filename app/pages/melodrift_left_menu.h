@@ -4,6 +4,8 @@
 
 #include <functional>
 
+struct SkinItem;
+
 // The fixed column on the left, below the top bar: six navigation items in two groups. It keeps
 // no navigation state: the home shell tells it the current page index and gets the index of a
 // clicked item.
@@ -32,6 +34,9 @@ public:
     QRect headingRect() const;
     // How an item is drawn right now: selected wins over hovered.
     Look look(int index) const;
+    // The selected item's title weight in skin: medium, or bold where a hovered item would
+    // otherwise outshine it.
+    static int selectedWeight(const SkinItem& skin);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,7 +18,6 @@ PasswordField::PasswordField(QWidget* parent)
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_eye);
     m_edit->setFrame(false);
-    m_edit->setFont(AppTheme::font(15));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);
     m_eye->setSide(36);
@@ -31,6 +30,7 @@ PasswordField::PasswordField(QWidget* parent)
 
 void PasswordField::setObscured(bool obscured) {
     m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    m_edit->setFont(obscured ? AppTheme::maskFont(kFontSize) : AppTheme::font(kFontSize));
     m_eye->setGlyph(obscured ? MaterialIcon::visibility_off : MaterialIcon::visibility);
 }
 

@@ -35,6 +35,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int kFontSize = 15;
+
     QLineEdit* m_edit;
     HoverButton* m_eye;
     QColor m_text = Qt::black;
