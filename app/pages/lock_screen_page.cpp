@@ -23,7 +23,7 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* layout = addCentredColumn(this, 400);
     QWidget* column = layout->parentWidget();
     layout->addStretch(1);
-    auto* badge = new IconBadge(MaterialIcon::lock_person, 88, 44, 10, column);
+    auto* badge = new IconBadge(MaterialIcon::lock_person, 88, 44, 10, column, IconStyle::Outlined);
     badge->setColor(QColor::fromRgba(AppTheme::kBlue));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
     layout->addSpacing(24);

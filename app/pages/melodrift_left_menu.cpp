@@ -23,7 +23,7 @@ const QList<MelodriftLeftMenu::Item>& MelodriftLeftMenu::items() {
         {QStringLiteral("密码管理"), MaterialIcon::home},
         {QStringLiteral("分类"), MaterialIcon::library_music},
         {QStringLiteral("密码生成器"), MaterialIcon::podcasts},
-        {QStringLiteral("工具"), MaterialIcon::grid_view},
+        {QStringLiteral("工具"), MaterialIcon::grid_view, IconStyle::Round},
         {QStringLiteral("我收藏的密码"), MaterialIcon::favorite},
         {QStringLiteral("最近添加"), MaterialIcon::access_time},
     };
@@ -142,7 +142,7 @@ void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
             painter.drawRoundedRect(QRectF(r), 8, 8);
         }
         const QRectF iconRect(r.left() + 12, r.center().y() - 10 + 0.5, 20, 20);
-        IconFont::draw(painter, iconRect, items().at(i).icon, icon);
+        IconFont::draw(painter, iconRect, items().at(i).icon, icon, items().at(i).style);
         painter.setFont(AppTheme::font(14, weight));
         painter.setPen(title);
         painter.drawText(QRect(r.left() + 44, r.top(), r.width() - 52, r.height()),

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "widgets/icon_font.h"
+
 #include <functional>
 
 struct SkinItem;
@@ -17,6 +19,7 @@ public:
     struct Item {
         QString title;
         char16_t icon;
+        IconStyle style = IconStyle::Filled;
     };
     // An item's position is both its identity and the page index it selects.
     static const QList<Item>& items();
