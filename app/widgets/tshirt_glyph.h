@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QString>
 
 // The T-shirt of the skin button: Font Awesome's solid "shirt" glyph (U+F553) from the font file
 // shipped with the program, as a path fitted into bounds at its own proportions. Empty when the
