@@ -151,8 +151,13 @@ private Q_SLOTS:
                                 .arg(cjk.height())));
         PasswordField field;
         field.setObscured(true);
-        QCOMPARE(field.lineEdit()->font().families().first(), AppTheme::maskFont(15).families().first());
+        QCOMPARE(field.lineEdit()->font(), AppTheme::font(15)); // the hint of the empty field
+        field.setText(QStringLiteral("secret"));
+        QCOMPARE(field.lineEdit()->font(), AppTheme::maskFont(15));
         field.setObscured(false);
+        QCOMPARE(field.lineEdit()->font(), AppTheme::font(15));
+        field.setObscured(true);
+        field.clear();
         QCOMPARE(field.lineEdit()->font(), AppTheme::font(15));
     }
 };

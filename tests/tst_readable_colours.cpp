@@ -64,7 +64,8 @@ private Q_SLOTS:
         QFETCH(double, expected);
         QVERIFY2(qAbs(Contrast::ratio(foreground, background) - expected) < 0.01,
                  qPrintable(QString::number(Contrast::ratio(foreground, background))));
-        QCOMPARE(Contrast::ratio(background, foreground), Contrast::ratio(foreground, background));
+        if (foreground.alpha() == 255) // symmetric between opaque colours
+            QCOMPARE(Contrast::ratio(background, foreground), Contrast::ratio(foreground, background));
     }
 
     void readableKeepsOrShadesTheColour_data() {
@@ -122,7 +123,8 @@ private Q_SLOTS:
                  qPrintable(describe("master password warning", warningRatio)));
 
         // The update dialog's failed state: its buttons' texts on the card and on the accent fill.
-        auto* dialog = new UpdateDialog(&window, UpdateInfo{});
+        const UpdateInfo offer{QStringLiteral("2.0.0"), QString(), QString(), QStringLiteral("修复若干问题")};
+        auto* dialog = new UpdateDialog(&window, offer);
         dialog->open();
         const QImage shot = window.grab().toImage();
         const QPoint inCard = dialog->card()->mapTo(&window, QPoint(DialogFrame::kCardRadius + 10, 6));
@@ -148,10 +150,16 @@ private Q_SLOTS:
         const double badgeRatio = Contrast::ratio(circle, tile);
         QVERIFY2(badgeRatio >= Contrast::kGraphic, qPrintable(describe("check badge", badgeRatio)));
         const QColor mark = SkinGrid::badgeColors(currentSkin()).mark;
+        // Pixels nearer the mark's colour than the circle's: the check is drawn in that colour.
+        auto distance = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
         int markPixels = 0;
         for (int y = badge.top(); y <= badge.bottom(); ++y) {
-            for (int x = badge.left(); x <= badge.right(); ++x)
-                markPixels += tiles.pixelColor(x, y) == mark;
+            for (int x = badge.left(); x <= badge.right(); ++x) {
+                const QColor pixel = tiles.pixelColor(x, y);
+                markPixels += distance(pixel, mark) < distance(pixel, circle) / 4;
+            }
         }
         QVERIFY(markPixels > 0);
         const double markRatio = Contrast::ratio(mark, circle);

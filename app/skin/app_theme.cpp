@@ -39,7 +39,7 @@ QFont AppTheme::font(qreal pixelSize, int weight) {
 }
 
 QFont AppTheme::maskFont(qreal pixelSize) {
-    QFont f = font(pixelSize);
+    QFont f = font(pixelSize * 1.4);
     f.setFamilies(QStringList{QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")} + fontFamilies());
     return f;
 }

@@ -15,8 +15,8 @@ inline constexpr quint32 kFieldError = 0xFFB3261E; // error line under a text fi
 // "Microsoft YaHei" first, an installed CJK font where it is missing.
 QStringList fontFamilies();
 QFont font(qreal pixelSize, int weight = QFont::Normal);
-// For hidden text: a font whose "•" is a clearly visible dot (the CJK fonts draw it tiny) first,
-// then the usual families for the hint.
+// For hidden text: a font whose "•" is a clearly visible dot (the CJK fonts draw it tiny), a
+// little larger than the text it hides. Only for the dots: hints keep the usual font.
 QFont maskFont(qreal pixelSize);
 
 // Black at 5 %: the tint of a hovered control; pressed controls get no splash or highlight.

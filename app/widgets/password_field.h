@@ -37,6 +37,8 @@ protected:
 private:
     static constexpr int kFontSize = 15;
 
+    void applyFont();
+
     QLineEdit* m_edit;
     HoverButton* m_eye;
     QColor m_text = Qt::black;

@@ -105,7 +105,8 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
     auto* descriptionArea = createTransparentScrollArea(description, card);
     descriptionArea->setObjectName(QStringLiteral("descriptionArea"));
     const int textWidth = kCardWidth - 2 * kPadding - 10;
-    descriptionArea->setFixedHeight(qMin(kDescriptionMaxHeight, description->heightForWidth(textWidth)));
+    descriptionArea->setFixedHeight(
+        qBound(0, description->heightForWidth(textWidth), kDescriptionMaxHeight)); // -1 when empty
     body->addWidget(descriptionArea);
     body->addSpacing(20);
 
