@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -329,7 +330,9 @@ private Q_SLOTS:
         QTest::mouseClick(grid, Qt::LeftButton, {}, grid->tileRect(1).center());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(SkinProvider::instance().selectedSkinIndex(), 1);
-        QCOMPARE(badgeColour(1), red);
+        // On the red tile the badge takes that skin's accent pair, the red would not stand out.
+        QCOMPARE(badgeColour(1), SkinGrid::badgeColors(SkinProvider::instance().skins().at(1)).circle);
+        QCOMPARE(badgeColour(1), QColor(Qt::white));
         QVERIFY(badgeColour(2) != red);
         // The border is white around the chosen preview only.
         QCOMPARE(pixel(grid, grid->previewRect(1).topLeft() + QPoint(grid->previewRect(1).width() / 2, 1)),

@@ -233,6 +233,21 @@ private Q_SLOTS:
         QVERIFY(!messages().contains(QStringLiteral("正在校验并准备安装...")));
     }
 
+    void theCardKeepsItsTopEdgeBetweenStates() {
+        server.setRoute(QStringLiteral("/gone.exe"), {404, QByteArray(10, 'x')});
+        open(offer(QStringLiteral("/gone.exe"), QByteArray(64, 'd')));
+        QCoreApplication::processEvents();
+        const int top = dialog->card()->y();
+        const int offerHeight = dialog->card()->height();
+        runAttempt(dialog->updateButton());
+        // The failed state is taller than the offer; the card grows downwards only.
+        QTRY_VERIFY(dialog->card()->height() > offerHeight);
+        QCOMPARE(dialog->card()->y(), top);
+        // A new window size centres it again.
+        window->resize(1000, 900);
+        QTRY_COMPARE(dialog->card()->y(), (900 - dialog->card()->height()) / 2);
+    }
+
     void aVerifiedInstallerStartsAndTheProgramEnds() {
         AppRoot::interceptWindowClose();
         std::optional<int> exitCode;

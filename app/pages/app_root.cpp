@@ -9,6 +9,7 @@
 #include "pages/home.h"
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
+#include "widgets/icon_font.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -60,6 +61,7 @@ void AppRoot::interceptWindowClose() {
 
 void AppRoot::applyTheme() {
     AppTheme::apply();
+    IconFont::load();
 }
 
 void AppRoot::registerStateObjects() {

@@ -23,7 +23,7 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* layout = addCentredColumn(this, 400);
     QWidget* column = layout->parentWidget();
     layout->addStretch(1);
-    auto* badge = new IconBadge(MaterialIcon::lock_person, 88, 44, 10, column);
+    auto* badge = new IconBadge(MaterialIcon::lock_person, 88, 44, 10, column, IconStyle::Outlined);
     badge->setColor(QColor::fromRgba(AppTheme::kBlue));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
     layout->addSpacing(24);
@@ -41,7 +41,6 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     m_error->setObjectName(QStringLiteral("errorText"));
     m_error->setFont(AppTheme::font(12));
     m_error->setContentsMargins(14, 6, 0, 0);
-    setTextColor(m_error, QColor::fromRgba(AppTheme::kFieldError));
     m_error->hide();
     layout->addWidget(m_error);
     layout->addSpacing(24);
@@ -57,6 +56,7 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     followSkin(this, [this] {
         const QColor text = currentSkin().textColor;
         m_field->setColors(text, colorAt(text, 30), colorAt(text, 50));
+        setTextColor(m_error, AppTheme::errorTextColor(currentSkin().background.color()));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/page_parts.h"
 #include "widgets/skin_label.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 

@@ -61,9 +61,9 @@ MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
     auto* warning = new QLabel(
         QStringLiteral("主密码是保护您所有密码的核心，请务必牢记。如果丢失主密码，将无法找回存储的数据。"),
         column);
+    warning->setObjectName(QStringLiteral("warning"));
     warning->setWordWrap(true);
     warning->setFont(AppTheme::font(13));
-    setTextColor(warning, colorAt(QColor::fromRgba(AppTheme::kRedAccent), 80));
     fields->addWidget(warning);
 
     m_update = createBlueButton(QStringLiteral("更新主密码"), column);
@@ -79,11 +79,12 @@ MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
             &MasterPasswordPage::syncWithSecurity);
     setHiddenFlag(true);
     syncWithSecurity();
-    followSkin(this, [this] {
+    followSkin(this, [this, warning] {
         const QColor text = currentSkin().textColor;
         m_back->setColors(text, text, Qt::transparent, colorAt(Qt::black, 8));
         for (PasswordField* field : {m_current, m_new, m_confirm})
             field->setColors(text, colorAt(text, 30), colorAt(text, 50));
+        setTextColor(warning, AppTheme::warningTextColor(currentSkin().background.color()));
     });
 }
 

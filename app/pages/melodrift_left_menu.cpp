@@ -1,6 +1,7 @@
 #include "pages/melodrift_left_menu.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
@@ -22,7 +23,7 @@ const QList<MelodriftLeftMenu::Item>& MelodriftLeftMenu::items() {
         {QStringLiteral("密码管理"), MaterialIcon::home},
         {QStringLiteral("分类"), MaterialIcon::library_music},
         {QStringLiteral("密码生成器"), MaterialIcon::podcasts},
-        {QStringLiteral("工具"), MaterialIcon::grid_view},
+        {QStringLiteral("工具"), MaterialIcon::grid_view, IconStyle::Round},
         {QStringLiteral("我收藏的密码"), MaterialIcon::favorite},
         {QStringLiteral("最近添加"), MaterialIcon::access_time},
     };
@@ -101,6 +102,14 @@ void MelodriftLeftMenu::mouseReleaseEvent(QMouseEvent* event) {
         m_onItemSelected(index);
 }
 
+int MelodriftLeftMenu::selectedWeight(const SkinItem& skin) {
+    // Where the hover fill stands out more from the panel than the selected fill ("经典红"), the
+    // selected title turns bold so that it still reads as the current one.
+    const double selected = Contrast::ratio(skin.selectedColor, skin.panelColor);
+    const double hovered = Contrast::ratio(skin.hoverColor, skin.panelColor);
+    return hovered > selected ? QFont::Bold : QFont::Medium;
+}
+
 void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
     const SkinItem& skin = currentSkin();
     QPainter painter(this);
@@ -119,7 +128,7 @@ void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
         case Look::Selected:
             fill = skin.selectedColor;
             title = icon = skin.onSelectedColor;
-            weight = QFont::Medium;
+            weight = selectedWeight(skin);
             break;
         case Look::Hovered:
             fill = skin.hoverColor;
@@ -133,7 +142,7 @@ void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
             painter.drawRoundedRect(QRectF(r), 8, 8);
         }
         const QRectF iconRect(r.left() + 12, r.center().y() - 10 + 0.5, 20, 20);
-        IconFont::draw(painter, iconRect, items().at(i).icon, icon);
+        IconFont::draw(painter, iconRect, items().at(i).icon, icon, items().at(i).style);
         painter.setFont(AppTheme::font(14, weight));
         painter.setPen(title);
         painter.drawText(QRect(r.left() + 44, r.top(), r.width() - 52, r.height()),

@@ -2,7 +2,11 @@
 
 #include <QWidget>
 
+#include "widgets/icon_font.h"
+
 #include <functional>
+
+struct SkinItem;
 
 // The fixed column on the left, below the top bar: six navigation items in two groups. It keeps
 // no navigation state: the home shell tells it the current page index and gets the index of a
@@ -15,6 +19,7 @@ public:
     struct Item {
         QString title;
         char16_t icon;
+        IconStyle style = IconStyle::Filled;
     };
     // An item's position is both its identity and the page index it selects.
     static const QList<Item>& items();
@@ -32,6 +37,9 @@ public:
     QRect headingRect() const;
     // How an item is drawn right now: selected wins over hovered.
     Look look(int index) const;
+    // The selected item's title weight in skin: medium, or bold where a hovered item would
+    // otherwise outshine it.
+    static int selectedWeight(const SkinItem& skin);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

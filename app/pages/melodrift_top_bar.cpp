@@ -81,6 +81,7 @@ QWidget* MelodriftTopBar::buildRightButtons() {
     m_lockButton->setAction([this] { m_onLockPressed(); });
     m_settingsButton = new HoverButton(MaterialIcon::settings, 20, box);
     m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
+    m_settingsButton->setIconStyle(IconStyle::Outlined);
     m_settingsButton->setAction([this] { m_onSettingsPressed(); });
     m_skinButton = new HoverButton(tshirtGlyph, 18, box);
     m_skinButton->setObjectName(QStringLiteral("skinButton"));

@@ -68,9 +68,11 @@ DialogFrame* NoMasterPasswordDialog::open(QWidget* anyWidgetOfWindow) {
     goSet->setWeight(QFont::DemiBold);
     for (FlatButton* b : {cancel, goSet}) {
         b->setMinimumHeight(50);
-        b->setRadius(0);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    // The row is the card's bottom edge: the hover fill follows its round corners.
+    cancel->setCornerRadii(0, 0, 0, DialogFrame::kCardRadius);
+    goSet->setCornerRadii(0, 0, DialogFrame::kCardRadius, 0);
     row->addWidget(cancel, 1);
     row->addWidget(new Divider(Qt::Vertical, card));
     row->addWidget(goSet, 1);

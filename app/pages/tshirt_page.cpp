@@ -1,6 +1,7 @@
 #include "pages/tshirt_page.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 #include "widgets/pill.h"
@@ -56,6 +57,13 @@ QRect SkinGrid::badgeRect(int index) const {
     return {preview.right() - 8 - 22 + 1, preview.top() + 8, 22, 22};
 }
 
+SkinGrid::BadgeColors SkinGrid::badgeColors(const SkinItem& tileSkin) {
+    const QColor red = QColor::fromRgba(kBadgeRed);
+    if (Contrast::ratio(red, tileSkin.background.color()) >= Contrast::kGraphic)
+        return {red, Qt::white};
+    return {tileSkin.accentColor, tileSkin.onAccentColor};
+}
+
 int SkinGrid::tileAt(const QPoint& pos) const {
     const int count = int(SkinProvider::instance().skins().size());
     for (int i = 0; i < count; ++i) {
@@ -101,10 +109,11 @@ void SkinGrid::paintEvent(QPaintEvent*) {
         IconFont::draw(painter, key, MaterialIcon::vpn_key, skin.previewIconColor);
         if (selected) {
             const QRectF badge = QRectF(badgeRect(i));
+            const BadgeColors colors = badgeColors(skin);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor::fromRgba(kBadgeRed));
+            painter.setBrush(colors.circle);
             painter.drawEllipse(badge);
-            IconFont::draw(painter, badge.adjusted(4, 4, -4, -4), MaterialIcon::check, Qt::white);
+            IconFont::draw(painter, badge.adjusted(4, 4, -4, -4), MaterialIcon::check, colors.mark);
         }
         // Every label takes the current skin's text colour, not its own tile's.
         painter.setPen(current.textColor);

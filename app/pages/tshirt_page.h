@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QScrollArea;
+struct SkinItem;
 
 // The grid of skin tiles inside the skin page; four tiles per row, each 1.2 times as wide as high.
 class SkinGrid : public QWidget {
@@ -17,6 +19,14 @@ public:
     QRect tileRect(int index) const;
     QRect previewRect(int index) const;
     QRect badgeRect(int index) const;
+
+    // The selected tile's check badge: a red circle with a white check mark; on a tile where that
+    // red does not stand out, the tile skin's own accent pair instead.
+    struct BadgeColors {
+        QColor circle;
+        QColor mark;
+    };
+    static BadgeColors badgeColors(const SkinItem& tileSkin);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

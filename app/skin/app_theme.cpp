@@ -1,7 +1,7 @@
 #include "skin/app_theme.h"
 
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
-#include "widgets/icon_font.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -38,6 +38,12 @@ QFont AppTheme::font(qreal pixelSize, int weight) {
     return f;
 }
 
+QFont AppTheme::maskFont(qreal pixelSize) {
+    QFont f = font(pixelSize * 1.4);
+    f.setFamilies(QStringList{QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans")} + fontFamilies());
+    return f;
+}
+
 QColor AppTheme::hoverTint() {
     return colorAt(Qt::black, 5);
 }
@@ -47,5 +53,12 @@ void AppTheme::apply() {
     QApplication::setFont(font(14));
     // The toolkit's own texts (the text field's context menu) stay in US English.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    IconFont::load();
+}
+
+QColor AppTheme::errorTextColor(const QColor& background) {
+    return Contrast::readable(QColor::fromRgba(kFieldError), background);
+}
+
+QColor AppTheme::warningTextColor(const QColor& background) {
+    return Contrast::fixedOrReadable(colorAt(QColor::fromRgba(kRedAccent), 80), background);
 }

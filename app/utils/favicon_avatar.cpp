@@ -1,7 +1,7 @@
 #include "utils/favicon_avatar.h"
 
+#include "desktop/font_files.h"
 #include "utils/favicon.h"
-#include "widgets/icon_font.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -36,6 +36,17 @@ void FaviconAvatar::showFile(const std::optional<QString>& file) {
     Q_EMIT settled();
 }
 
+void FaviconAvatar::drawGlobe(QPainter& painter, const QRectF& rect) const {
+    // The Material "public" glyph, from the font file directly: this folder sits below the widgets.
+    constexpr char16_t kPublic = 0xe80b;
+    QFont font(FontFiles::loadFamily(QString::fromLatin1(FontFiles::kMaterialIcons)));
+    font.setPixelSize(qRound(qMin(rect.width(), rect.height())));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect, Qt::AlignCenter, QString(QChar(kPublic)));
+}
+
 void FaviconAvatar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -47,8 +58,7 @@ void FaviconAvatar::paintEvent(QPaintEvent*) {
 
     if (m_image.isNull()) {
         painter.fillRect(circle, palette().color(QPalette::Midlight));
-        IconFont::draw(painter, circle.adjusted(6, 6, -6, -6), MaterialIcon::public_,
-                       palette().color(QPalette::WindowText));
+        drawGlobe(painter, circle.adjusted(6, 6, -6, -6));
         return;
     }
     painter.fillRect(circle, Qt::white);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
+
 #include <optional>
 
 // The circular site icon of an address: the globe while its lookup runs or when there is no
@@ -30,6 +32,7 @@ protected:
 private:
     static QCoro::Task<void> load(QPointer<FaviconAvatar> self, QString url);
     void showFile(const std::optional<QString>& file);
+    void drawGlobe(QPainter& painter, const QRectF& rect) const;
 
     bool m_loading = true;
     QImage m_image;

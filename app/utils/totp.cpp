@@ -17,6 +17,7 @@
 #include <openssl/hmac.h>
 
 #include <array>
+#include <cstring>
 
 std::unique_ptr<Scanwick> TotpUtil::_zxing;
 
@@ -32,20 +33,14 @@ qint64 floorDiv(qint64 value, qint64 divisor) {
     return quotient;
 }
 
-struct FileRead {
-    QByteArray bytes;
-    QString error;
+// What the worker thread makes of an image file: its grey buffer, or why there is none.
+struct GreyPicture {
+    QByteArray grey;
+    int width = 0;
+    int height = 0;
+    bool isImage = false;
+    QString error; // the file could not be read, or the image not reduced to grey
 };
-
-FileRead readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, file.errorString()};
-    FileRead read{file.readAll(), {}};
-    if (file.error() != QFileDevice::NoError)
-        read.error = file.errorString();
-    return read;
-}
 
 // The first frame of the image in the bytes, recognised by content; none when it is no image.
 std::optional<QImage> firstFrame(QByteArray bytes) {
@@ -57,6 +52,37 @@ std::optional<QImage> firstFrame(QByteArray bytes) {
     if (!reader.canRead() || !reader.read(&image) || image.isNull())
         return std::nullopt;
     return image;
+}
+
+// Reads, decodes and greys the file in one go; each step's input is released before the next
+// step's output grows, so at most the decoded picture and its grey buffer exist at once.
+GreyPicture readGreyPicture(const QString& path) {
+    GreyPicture picture;
+    QByteArray bytes;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            picture.error = file.errorString();
+            return picture;
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            picture.error = file.errorString();
+            return picture;
+        }
+    }
+    std::optional<QImage> image = firstFrame(std::move(bytes));
+    if (!image)
+        return picture;
+    picture.isImage = true;
+    picture.width = image->width();
+    picture.height = image->height();
+    try {
+        picture.grey = TotpUtil::_greyBuffer(*image);
+    } catch (const std::exception& e) {
+        picture.error = errorText(e);
+    }
+    return picture;
 }
 } // namespace
 
@@ -116,21 +142,56 @@ QByteArray TotpUtil::_base32Decode(const QString& text) {
     return bytes;
 }
 
-QByteArray TotpUtil::_greyBuffer(const QImage& source) {
-    // A non-premultiplied format: fully transparent pixels keep the colour they store.
-    const QImage image =
-        source.format() == QImage::Format_ARGB32 ? source : source.convertToFormat(QImage::Format_ARGB32);
+QByteArray TotpUtil::_greyBuffer(const QImage& image) {
     if (image.isNull())
         throw LockwrenError(QStringLiteral("Image could not be converted"));
-
     const int width = image.width();
     const int height = image.height();
     QByteArray grey(qsizetype(width) * qsizetype(height), Qt::Uninitialized);
     auto* out = reinterpret_cast<uchar*>(grey.data());
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            *out++ = uchar((qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) / 3);
+    auto average = [](QRgb pixel) { return uchar((qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3); };
+
+    // The formats decoders give are read as they are, without a converted copy of the picture.
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32: // not premultiplied: transparent pixels keep their stored colour
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                *out++ = average(line[x]);
+        }
+        return grey;
+    case QImage::Format_Grayscale8: // r = g = b
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(out, image.constScanLine(y), size_t(width));
+            out += width;
+        }
+        return grey;
+    case QImage::Format_Indexed8: {
+        const QList<QRgb> table = image.colorTable();
+        for (int y = 0; y < height; ++y) {
+            const uchar* line = image.constScanLine(y);
+            for (int x = 0; x < width; ++x)
+                *out++ = line[x] < table.size() ? average(table.at(line[x])) : 0;
+        }
+        return grey;
+    }
+    default:
+        break;
+    }
+    // Anything else (16 bits per channel, premultiplied, packed formats) is converted a band of
+    // rows at a time, so no second full-size copy exists.
+    constexpr int kBand = 64;
+    for (int top = 0; top < height; top += kBand) {
+        const int rows = qMin(kBand, height - top);
+        const QImage band = image.copy(0, top, width, rows).convertToFormat(QImage::Format_ARGB32);
+        if (band.isNull())
+            throw LockwrenError(QStringLiteral("Image could not be converted"));
+        for (int y = 0; y < rows; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                *out++ = average(line[x]);
+        }
     }
     return grey;
 }
@@ -148,14 +209,13 @@ Scanwick& TotpUtil::zxing() {
 
 QCoro::Task<std::optional<QString>> TotpUtil::decodeQr(QString path) {
     try {
-        const FileRead read = co_await QtConcurrent::run(readWholeFile, path);
-        if (!read.error.isEmpty())
-            throw LockwrenError(read.error);
-        const std::optional<QImage> image = firstFrame(read.bytes);
-        if (!image)
+        // Reading, decoding and greying run on a worker thread; the native call stays on this one.
+        const GreyPicture picture = co_await QtConcurrent::run(readGreyPicture, path);
+        if (!picture.error.isEmpty())
+            throw LockwrenError(picture.error);
+        if (!picture.isImage)
             co_return std::nullopt;
-        const QByteArray grey = _greyBuffer(*image);
-        co_return zxing().decode(grey, image->width(), image->height());
+        co_return zxing().decode(picture.grey, picture.width, picture.height);
     } catch (const std::exception& e) {
         Console::line(QStringLiteral("TOTP 二维码解码失败: ") + errorText(e));
     } catch (...) {

@@ -43,7 +43,9 @@ void CaptionButton::paintEvent(QPaintEvent*) {
         }
     }
     painter.setRenderHint(QPainter::Antialiasing, m_kind == Kind::Close);
-    painter.setPen(QPen(glyph, 1));
+    // The close cross is antialiased; a slightly wider pen gives its diagonals the same weight and
+    // depth of colour as the crisp one-pixel lines of the other two glyphs.
+    painter.setPen(QPen(glyph, m_kind == Kind::Close ? 1.5 : 1.0));
     painter.setBrush(Qt::NoBrush);
     const QPointF c = QRectF(rect()).center();
     switch (m_kind) {

@@ -1,12 +1,19 @@
 #include "widgets/dialog_frame.h"
 
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+constexpr int kDimPercent = 54; // black over the window
+}
 
 DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
     : QWidget(anyWidgetOfWindow->window()), m_card(new Card(this)), m_body(new QVBoxLayout(m_card)),
@@ -15,7 +22,7 @@ DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
     setFocusPolicy(Qt::StrongFocus);
     m_card->setFixedWidth(cardWidth);
     m_card->setBorderPercent(50);
-    m_card->setRadius(16);
+    m_card->setRadius(kCardRadius);
     m_body->setContentsMargins(24, 24, 24, 16);
     m_body->setSpacing(0);
     parentWidget()->installEventFilter(this);
@@ -25,7 +32,7 @@ DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
 
 void DialogFrame::open() {
     setGeometry(parentWidget()->rect());
-    placeCard();
+    placeCard(true);
     show();
     raise();
     // Focus the first control of the card, or the frame itself so keys stay inside.
@@ -60,27 +67,35 @@ QList<DialogFrame*> DialogFrame::openDialogs(QWidget* anyWidgetOfWindow) {
     return result;
 }
 
-void DialogFrame::placeCard() {
+QColor DialogFrame::cardSurface(const SkinItem& skin) {
+    const QColor dimmed = Contrast::over(colorAt(Qt::black, kDimPercent), skin.background.color());
+    return Contrast::over(skin.cardColor, dimmed);
+}
+
+void DialogFrame::placeCard(bool centre) {
     const int height = qMin(m_card->heightForWidth(m_cardWidth) > 0 ? m_card->heightForWidth(m_cardWidth)
                                                                     : m_card->sizeHint().height(),
                             qMax(0, this->height() - 32));
     m_card->setFixedHeight(height);
-    m_card->move((width() - m_cardWidth) / 2, (this->height() - height) / 2);
+    int top = (this->height() - height) / 2;
+    if (m_keepsTopEdge && !centre) // moved up only as far as the window needs
+        top = qMax(0, qMin(m_card->y(), this->height() - 16 - height));
+    m_card->move((width() - m_cardWidth) / 2, top);
 }
 
 bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
-        placeCard();
+        placeCard(true);
     } else if (watched == m_card && event->type() == QEvent::LayoutRequest) {
-        placeCard();
+        placeCard(false);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void DialogFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), colorAt(Qt::black, 54));
+    painter.fillRect(rect(), colorAt(Qt::black, kDimPercent));
 }
 
 void DialogFrame::mousePressEvent(QMouseEvent* event) {

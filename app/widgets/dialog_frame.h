@@ -5,6 +5,7 @@
 
 class Card;
 class QVBoxLayout;
+struct SkinItem;
 
 // A modal dialog: dims the whole window and shows a card of fixed width centred on it, in the
 // current skin's colours. A click outside the card (or Escape) closes it unless that is switched
@@ -12,11 +13,16 @@ class QVBoxLayout;
 class DialogFrame : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kCardRadius = 16;
+
     DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth);
 
     // Whether a click outside the card and Escape close the dialog (true at creation).
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     bool isDismissible() const { return m_dismissible; }
+    // Whether the card keeps its top edge when its height changes while open, instead of being
+    // centred again (false at creation). A new window size centres it in any case.
+    void setKeepsTopEdge(bool keep) { m_keepsTopEdge = keep; }
 
     Card* card() const { return m_card; }
     QVBoxLayout* body() const { return m_body; }
@@ -29,6 +35,9 @@ public:
     // The open dialogs of a window, the topmost last.
     static QList<DialogFrame*> openDialogs(QWidget* anyWidgetOfWindow);
 
+    // What the texts of a card lie on in skin: its fill over the dimmed window background.
+    static QColor cardSurface(const SkinItem& skin);
+
 Q_SIGNALS:
     void dismissed();
 
@@ -40,11 +49,12 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void placeCard();
+    void placeCard(bool centre);
 
     Card* m_card;
     QVBoxLayout* m_body;
     int m_cardWidth;
     bool m_dismissible = true;
     bool m_dismissed = false;
+    bool m_keepsTopEdge = false;
 };

@@ -29,8 +29,34 @@ void FlatButton::setWeight(int weight) {
 }
 
 void FlatButton::setRadius(qreal radius) {
-    m_radius = radius;
+    setCornerRadii(radius, radius, radius, radius);
+}
+
+void FlatButton::setCornerRadii(qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft) {
+    m_radii[0] = topLeft;
+    m_radii[1] = topRight;
+    m_radii[2] = bottomRight;
+    m_radii[3] = bottomLeft;
     update();
+}
+
+QPainterPath FlatButton::shape() const {
+    const QRectF r = QRectF(rect());
+    const qreal limit = qMin(r.width(), r.height()) / 2;
+    const qreal tl = qMin(m_radii[0], limit), tr = qMin(m_radii[1], limit), br = qMin(m_radii[2], limit),
+                bl = qMin(m_radii[3], limit);
+    QPainterPath path;
+    path.moveTo(r.left() + tl, r.top());
+    path.lineTo(r.right() - tr, r.top());
+    path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(r.right(), r.bottom() - br);
+    path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(r.left() + bl, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(r.left(), r.top() + tl);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
 }
 
 void FlatButton::setPadding(int horizontal, int vertical) {
@@ -69,20 +95,20 @@ void FlatButton::leaveEvent(QEvent* event) {
 void FlatButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect());
+    const QPainterPath area = shape();
     painter.setPen(Qt::NoPen);
-    if (m_fill.alpha() > 0) {
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(area, m_radius, m_radius);
-    }
-    if (m_hovered && isEnabled() && m_hoverFill.alpha() > 0) {
-        painter.setBrush(m_hoverFill);
-        painter.drawRoundedRect(area, m_radius, m_radius);
-    }
+    if (m_fill.alpha() > 0)
+        painter.fillPath(area, m_fill);
+    if (m_hovered && isEnabled() && m_hoverFill.alpha() > 0)
+        painter.fillPath(area, m_hoverFill);
     if (hasFocus() && m_keyboardFocus) {
+        // A one-pixel ring just inside the edge: the inner half of a two-pixel line.
+        painter.save();
+        painter.setClipPath(area);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(colorAt(m_text, 40), 1));
-        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), m_radius, m_radius);
+        painter.setPen(QPen(colorAt(m_text, 40), 2));
+        painter.drawPath(area);
+        painter.restore();
     }
     painter.setPen(isEnabled() ? m_text : colorAt(m_text, 38));
     painter.drawText(rect(), Qt::AlignCenter, text());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPainterPath>
 
 // A text button drawn flat: optional fill, text colour, and a fill laid over it while hovered.
 // No press splash or highlight. Pages set its colours from the skin.
@@ -12,6 +13,9 @@ public:
     void setColors(const QColor& fill, const QColor& text, const QColor& hoverFill);
     void setWeight(int weight);
     void setRadius(qreal radius);
+    // Each corner its own radius, for a button that sits in a rounded corner of its card, so that
+    // its fill follows the card's edge there.
+    void setCornerRadii(qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft);
     void setPadding(int horizontal, int vertical);
 
     bool isHovered() const { return m_hovered; }
@@ -32,7 +36,9 @@ private:
     QColor m_fill = Qt::transparent;
     QColor m_text = Qt::black;
     QColor m_hoverFill;
-    qreal m_radius = 8;
+    QPainterPath shape() const;
+
+    qreal m_radii[4] = {8, 8, 8, 8}; // top left, top right, bottom right, bottom left
     int m_padH = 16, m_padV = 10;
     bool m_hovered = false;
     bool m_keyboardFocus = false; // the focus ring shows only when focus came by keyboard

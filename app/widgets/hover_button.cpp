@@ -35,6 +35,11 @@ void HoverButton::init() {
     });
 }
 
+void HoverButton::setIconStyle(IconStyle style) {
+    m_style = style;
+    update();
+}
+
 void HoverButton::setGlyph(char16_t glyph) {
     m_glyph = glyph;
     update();
@@ -103,6 +108,6 @@ void HoverButton::paintEvent(QPaintEvent*) {
         painter.setBrush(currentIconColor());
         painter.drawPath(m_path(centred));
     } else {
-        IconFont::draw(painter, centred, m_glyph, currentIconColor());
+        IconFont::draw(painter, centred, m_glyph, currentIconColor(), m_style);
     }
 }

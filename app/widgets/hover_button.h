@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include "widgets/icon_font.h"
+
 #include <functional>
 
 // A small rounded square with a centred icon. Entering it sets the hovered state and leaving
@@ -21,6 +23,9 @@ public:
     HoverButton(IconPath path, int iconSize, QWidget* parent = nullptr);
 
     void setGlyph(char16_t glyph);
+    // The icon font style the glyph is drawn in (filled at creation).
+    void setIconStyle(IconStyle style);
+    IconStyle iconStyle() const { return m_style; }
     void setColors(const QColor& iconRest, const QColor& iconHover, const QColor& fillRest,
                    const QColor& fillHover);
     void setAction(std::function<void()> action) { m_action = std::move(action); }
@@ -45,6 +50,7 @@ private:
     void animateTo(qreal target);
 
     char16_t m_glyph = 0;
+    IconStyle m_style = IconStyle::Filled;
     IconPath m_path;
     int m_iconSize;
     int m_side = 36;

@@ -5,8 +5,9 @@
 
 #include <QPainter>
 
-IconBadge::IconBadge(char16_t glyph, int diameter, int iconSize, int fillPercent, QWidget* parent)
-    : QWidget(parent), m_glyph(glyph), m_iconSize(iconSize), m_fillPercent(fillPercent) {
+IconBadge::IconBadge(char16_t glyph, int diameter, int iconSize, int fillPercent, QWidget* parent,
+                     IconStyle style)
+    : QWidget(parent), m_glyph(glyph), m_style(style), m_iconSize(iconSize), m_fillPercent(fillPercent) {
     setFixedSize(diameter, diameter);
 }
 
@@ -22,5 +23,5 @@ void IconBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(colorAt(m_color, m_fillPercent));
     painter.drawEllipse(QRectF(rect()));
     const qreal inset = (width() - m_iconSize) / 2.0;
-    IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, m_color);
+    IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, m_color, m_style);
 }

@@ -2,20 +2,14 @@
 
 #include "desktop/font_files.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 
 namespace {
-QString loadFamily(const QString& fileName) {
-    for (const QString& path : FontFiles::materialIconsCandidates(fileName)) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id >= 0)
-            return QFontDatabase::applicationFontFamilies(id).value(0);
-    }
-    return {};
+QString loadFamily(const char* fileName) {
+    return FontFiles::loadFamily(QString::fromLatin1(fileName));
 }
 
-QString loadStyleFamily(const QString& fileName) {
+QString loadStyleFamily(const char* fileName) {
     const QString own = loadFamily(fileName);
     return own.isEmpty() ? IconFont::family(IconStyle::Filled) : own;
 }
@@ -24,17 +18,17 @@ QString loadStyleFamily(const QString& fileName) {
 QString IconFont::family(IconStyle style) {
     switch (style) {
     case IconStyle::Outlined: {
-        static const QString outlined = loadStyleFamily(QStringLiteral("MaterialIconsOutlined-Regular.ttf"));
+        static const QString outlined = loadStyleFamily(FontFiles::kMaterialIconsOutlined);
         return outlined;
     }
     case IconStyle::Round: {
-        static const QString round = loadStyleFamily(QStringLiteral("MaterialIconsRound-Regular.ttf"));
+        static const QString round = loadStyleFamily(FontFiles::kMaterialIconsRound);
         return round;
     }
     case IconStyle::Filled:
         break;
     }
-    static const QString filled = loadFamily(QStringLiteral("MaterialIcons-Regular.ttf"));
+    static const QString filled = loadFamily(FontFiles::kMaterialIcons);
     return filled;
 }
 

@@ -18,20 +18,29 @@ PasswordField::PasswordField(QWidget* parent)
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_eye);
     m_edit->setFrame(false);
-    m_edit->setFont(AppTheme::font(15));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);
     m_eye->setSide(36);
     m_eye->setToolTip(QString());
     connect(m_eye, &QAbstractButton::clicked, this, &PasswordField::eyeClicked);
     connect(m_edit, &QLineEdit::returnPressed, this, &PasswordField::submitted);
+    connect(m_edit, &QLineEdit::textChanged, this, &PasswordField::applyFont);
     setFocusProxy(m_edit);
     setObscured(true);
 }
 
 void PasswordField::setObscured(bool obscured) {
     m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    applyFont();
     m_eye->setGlyph(obscured ? MaterialIcon::visibility_off : MaterialIcon::visibility);
+}
+
+void PasswordField::applyFont() {
+    // The dots get the mask font; the hint of an empty field and revealed text the usual one.
+    const bool dots = isObscured() && !m_edit->text().isEmpty();
+    const QFont wanted = dots ? AppTheme::maskFont(kFontSize) : AppTheme::font(kFontSize);
+    if (m_edit->font() != wanted)
+        m_edit->setFont(wanted);
 }
 
 void PasswordField::setColors(const QColor& text, const QColor& hint, const QColor& eye) {

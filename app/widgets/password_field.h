@@ -35,6 +35,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int kFontSize = 15;
+
+    void applyFont();
+
     QLineEdit* m_edit;
     HoverButton* m_eye;
     QColor m_text = Qt::black;

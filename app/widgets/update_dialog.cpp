@@ -1,6 +1,7 @@
 #include "widgets/update_dialog.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
 #include "utils/lockwren_error.h"
@@ -75,6 +76,7 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
     : DialogFrame(anyWidgetOfWindow, kCardWidth), m_info(info) {
     setObjectName(QStringLiteral("UpdateDialog"));
     setDismissible(false);
+    setKeepsTopEdge(true); // the card grows or shrinks downwards between states
     QWidget* card = this->card();
     QVBoxLayout* body = this->body();
     body->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -103,7 +105,8 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
     auto* descriptionArea = createTransparentScrollArea(description, card);
     descriptionArea->setObjectName(QStringLiteral("descriptionArea"));
     const int textWidth = kCardWidth - 2 * kPadding - 10;
-    descriptionArea->setFixedHeight(qMin(kDescriptionMaxHeight, description->heightForWidth(textWidth)));
+    descriptionArea->setFixedHeight(
+        qBound(0, description->heightForWidth(textWidth), kDescriptionMaxHeight)); // -1 when empty
     body->addWidget(descriptionArea);
     body->addSpacing(20);
 
@@ -135,7 +138,6 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
     m_errorLine->setFont(AppTheme::font(13));
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextFormat(Qt::PlainText);
-    setTextColor(m_errorLine, QColor::fromRgba(AppTheme::kErrorRed));
     m_close = new FlatButton(QStringLiteral("关闭"), m_failedBox);
     m_retry = new FlatButton(QStringLiteral("重试"), m_failedBox);
     failed->addWidget(m_errorLine);
@@ -157,10 +159,15 @@ void UpdateDialog::applySkin() {
     const SkinItem& skin = currentSkin();
     m_later->setColors(Qt::transparent, colorAt(skin.textColor, 50), colorAt(skin.hoverColor, 30));
     m_update->setColors(skin.accentColor, skin.onAccentColor, AppTheme::hoverTint());
-    // The failed state's buttons keep the toolkit's own primary colour for their texts.
-    const QColor primary = QColor::fromRgba(AppTheme::kToolkitPrimary);
-    m_close->setColors(Qt::transparent, primary, colorAt(primary, 8));
-    m_retry->setColors(skin.accentColor, primary, AppTheme::hoverTint());
+    // The failed state: its texts in the shades of the skin's accent pair that read on the card
+    // and on the accent fill.
+    const QColor surface = DialogFrame::cardSurface(skin);
+    setTextColor(m_errorLine, Contrast::fixedOrReadable(QColor::fromRgba(AppTheme::kErrorRed), surface));
+    const QColor closeText = Contrast::readable(skin.accentColor, surface);
+    m_close->setColors(Qt::transparent, closeText, colorAt(skin.hoverColor, 30));
+    m_retry->setColors(skin.accentColor,
+                       Contrast::readable(skin.onAccentColor, Contrast::over(skin.accentColor, surface)),
+                       AppTheme::hoverTint());
 }
 
 void UpdateDialog::render() {

@@ -1,0 +1,185 @@
+// The texts whose colours are ours to choose read at 4.5:1 or better in every skin; colours the
+// design fixes are kept where they read at 3:1 and replaced by a readable shade only where not.
+// Each is measured against what is really painted under it.
+#include "core/security_provider.h"
+#include "pages/app_root.h"
+#include "pages/lock_screen_page.h"
+#include "pages/master_password_page.h"
+#include "pages/melodrift_left_menu.h"
+#include "pages/tshirt_page.h"
+#include "skin/app_theme.h"
+#include "skin/contrast.h"
+#include "skin/skin_provider.h"
+#include "widgets/card.h"
+#include "widgets/flat_button.h"
+#include "widgets/update_dialog.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+QColor textColourOf(const QWidget* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+// A window painted in the current skin's background, like the home shell.
+class SkinWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), currentSkin().background); }
+};
+
+QString describe(const char* what, double ratio) {
+    return QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(ratio, 0, 'f', 2);
+}
+} // namespace
+
+class TestReadableColours : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        AppRoot::applyTheme();
+        AppRoot::registerStateObjects();
+        QTRY_VERIFY(SecurityProvider::instance().settingsLoaded());
+    }
+
+    void cleanup() { SkinProvider::instance().changeSkin(SkinProvider::kDefaultSkinIndex); }
+
+    void contrastFollowsTheGuidelines_data() {
+        QTest::addColumn<QColor>("foreground");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("same colour") << QColor(0x33, 0x33, 0x33) << QColor(0x33, 0x33, 0x33) << 1.0;
+        QTest::newRow("grey 767676 on white") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+        QTest::newRow("white on red EC4141") << QColor(Qt::white) << QColor(0xEC, 0x41, 0x41) << 3.89;
+        // Translucent text is measured as painted: white at 50 % over black is grey 128.
+        QTest::newRow("white 50 % on black") << colorAt(Qt::white, 50) << QColor(Qt::black) << 5.32;
+    }
+
+    void contrastFollowsTheGuidelines() {
+        QFETCH(QColor, foreground);
+        QFETCH(QColor, background);
+        QFETCH(double, expected);
+        QVERIFY2(qAbs(Contrast::ratio(foreground, background) - expected) < 0.01,
+                 qPrintable(QString::number(Contrast::ratio(foreground, background))));
+        if (foreground.alpha() == 255) // symmetric between opaque colours
+            QCOMPARE(Contrast::ratio(background, foreground), Contrast::ratio(foreground, background));
+    }
+
+    void readableKeepsOrShadesTheColour_data() {
+        QTest::addColumn<QColor>("preferred");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("already readable") << QColor(0xB3, 0x26, 0x1E) << QColor(0xF5, 0xF5, 0xF7);
+        QTest::newRow("red on dark") << QColor(0xB3, 0x26, 0x1E) << QColor(0x2A, 0x2A, 0x2A);
+        QTest::newRow("red on red") << QColor(0xB3, 0x26, 0x1E) << QColor(0xEC, 0x41, 0x41);
+        QTest::newRow("white on mid grey") << QColor(Qt::white) << QColor(0x9E, 0x9E, 0x9E);
+    }
+
+    void readableKeepsOrShadesTheColour() {
+        QFETCH(QColor, preferred);
+        QFETCH(QColor, background);
+        const QColor result = Contrast::readable(preferred, background);
+        QVERIFY(Contrast::ratio(result, background) >= Contrast::kText);
+        if (Contrast::ratio(preferred, background) >= Contrast::kText)
+            QCOMPARE(result, preferred);
+    }
+
+    void textsReadInEverySkin_data() {
+        QTest::addColumn<int>("skin");
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i)
+            QTest::newRow(skins.at(i).name.toUtf8().constData()) << i;
+    }
+
+    void textsReadInEverySkin() {
+        QFETCH(int, skin);
+        SkinProvider::instance().changeSkin(skin);
+
+        // The lock screen's error line, on the lock screen as painted.
+        LockScreenPage lock;
+        lock.resize(800, 600);
+        const QColor lockBackground = lock.grab().toImage().pixelColor(2, 2);
+        QCOMPARE(lockBackground, currentSkin().background.color());
+        auto* error = lock.findChild<QLabel*>(QStringLiteral("errorText"));
+        QVERIFY(error);
+        const double errorRatio = Contrast::ratio(textColourOf(error), lockBackground);
+        QVERIFY2(errorRatio >= Contrast::kText, qPrintable(describe("lock screen error", errorRatio)));
+
+        // The master password warning: the red accent at 80 % where it reads, else a readable shade.
+        SkinWindow window;
+        window.resize(1000, 700);
+        auto* masterPage = new MasterPasswordPage(&window);
+        masterPage->setGeometry(window.rect());
+        const QColor pageBackground = window.grab().toImage().pixelColor(2, 2);
+        auto* warning = masterPage->findChild<QLabel*>(QStringLiteral("warning"));
+        QVERIFY(warning);
+        const QColor fixedWarning = colorAt(QColor::fromRgba(AppTheme::kRedAccent), 80);
+        const double warningRatio = Contrast::ratio(textColourOf(warning), pageBackground);
+        const bool fixedReads = Contrast::ratio(fixedWarning, pageBackground) >= Contrast::kGraphic;
+        QCOMPARE(textColourOf(warning) == fixedWarning, fixedReads);
+        QVERIFY2(warningRatio >= (fixedReads ? Contrast::kGraphic : Contrast::kText),
+                 qPrintable(describe("master password warning", warningRatio)));
+
+        // The update dialog's failed state: its buttons' texts on the card and on the accent fill.
+        const UpdateInfo offer{QStringLiteral("2.0.0"), QString(), QString(), QStringLiteral("修复若干问题")};
+        auto* dialog = new UpdateDialog(&window, offer);
+        dialog->open();
+        const QImage shot = window.grab().toImage();
+        const QPoint inCard = dialog->card()->mapTo(&window, QPoint(DialogFrame::kCardRadius + 10, 6));
+        const QColor surface = shot.pixelColor(inCard);
+        const double closeRatio = Contrast::ratio(dialog->closeButton()->textColor(), surface);
+        QVERIFY2(closeRatio >= Contrast::kText, qPrintable(describe("关闭", closeRatio)));
+        const QColor retryFill = Contrast::over(dialog->retryButton()->fill(), surface);
+        const double retryRatio = Contrast::ratio(dialog->retryButton()->textColor(), retryFill);
+        QVERIFY2(retryRatio >= Contrast::kText, qPrintable(describe("重试", retryRatio)));
+        auto* errorLine = dialog->findChild<QLabel*>(QStringLiteral("errorLine"));
+        QVERIFY(errorLine);
+        const double lineRatio = Contrast::ratio(textColourOf(errorLine), surface);
+        QVERIFY2(lineRatio >= Contrast::kGraphic, qPrintable(describe("update error line", lineRatio)));
+
+        // The skin page's check badge on the selected tile, and its check mark on the badge.
+        SkinGrid grid;
+        grid.resize(800, grid.heightForWidth(800));
+        const QImage tiles = grid.grab().toImage();
+        const QRect badge = grid.badgeRect(skin);
+        const QColor circle = tiles.pixelColor(badge.topLeft() + QPoint(badge.width() / 2, 2));
+        const QColor tile = tiles.pixelColor(badge.left() - 4, badge.center().y());
+        QCOMPARE(tile, currentSkin().background.color());
+        const double badgeRatio = Contrast::ratio(circle, tile);
+        QVERIFY2(badgeRatio >= Contrast::kGraphic, qPrintable(describe("check badge", badgeRatio)));
+        const QColor mark = SkinGrid::badgeColors(currentSkin()).mark;
+        // Pixels nearer the mark's colour than the circle's: the check is drawn in that colour.
+        auto distance = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
+        int markPixels = 0;
+        for (int y = badge.top(); y <= badge.bottom(); ++y) {
+            for (int x = badge.left(); x <= badge.right(); ++x) {
+                const QColor pixel = tiles.pixelColor(x, y);
+                markPixels += distance(pixel, mark) < distance(pixel, circle) / 4;
+            }
+        }
+        QVERIFY(markPixels > 0);
+        const double markRatio = Contrast::ratio(mark, circle);
+        QVERIFY2(markRatio >= Contrast::kGraphic, qPrintable(describe("check mark", markRatio)));
+    }
+
+    void theSelectedMenuItemIsNeverOutshone_data() {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("Melodrift云桌面版") << 0 << int(QFont::Medium);
+        QTest::newRow("经典红: hover fill brighter than the selected one") << 1 << int(QFont::Bold);
+        QTest::newRow("酷炫黑") << 2 << int(QFont::Medium);
+    }
+
+    void theSelectedMenuItemIsNeverOutshone() {
+        QFETCH(int, skin);
+        QFETCH(int, weight);
+        QCOMPARE(MelodriftLeftMenu::selectedWeight(SkinProvider::builtInSkins().at(skin)), weight);
+    }
+};
+
+QTEST_MAIN(TestReadableColours)
+#include "tst_readable_colours.moc"

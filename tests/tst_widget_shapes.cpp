@@ -1,0 +1,86 @@
+// Shapes of small widgets that other widgets sit against: a button in a card's round corner keeps
+// its hover fill inside that corner, and the close glyph is as dark and heavy as its neighbours.
+#include "pages/app_root.h"
+#include "widgets/caption_button.h"
+#include "widgets/flat_button.h"
+
+#include <QEnterEvent>
+#include <QImage>
+#include <QTest>
+
+namespace {
+// The darkest pixel of the image, as a grey level.
+int darkest(const QImage& image) {
+    int result = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            result = qMin(result, qGray(image.pixel(x, y)));
+    }
+    return result;
+}
+
+// The number of pixels darker than the middle grey.
+int ink(const QImage& image) {
+    int result = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            result += qGray(image.pixel(x, y)) < 128;
+    }
+    return result;
+}
+
+QImage onWhite(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    widget.render(&image);
+    return image;
+}
+} // namespace
+
+class TestWidgetShapes : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppRoot::applyTheme(); }
+
+    void hoverFillFollowsTheRoundedCorners_data() {
+        QTest::addColumn<QList<int>>("radii"); // top left, top right, bottom right, bottom left
+        QTest::newRow("bottom left of a card") << QList<int>{0, 0, 0, 16};
+        QTest::newRow("bottom right of a card") << QList<int>{0, 0, 16, 0};
+        QTest::newRow("all round") << QList<int>{8, 8, 8, 8};
+    }
+
+    void hoverFillFollowsTheRoundedCorners() {
+        QFETCH(QList<int>, radii);
+        FlatButton button(QStringLiteral("取消"));
+        button.resize(160, 50);
+        button.setColors(Qt::transparent, Qt::black, QColor(Qt::black));
+        button.setCornerRadii(radii[0], radii[1], radii[2], radii[3]);
+        QEnterEvent enter(QPointF(80, 25), QPointF(80, 25), QPointF(80, 25));
+        QApplication::sendEvent(&button, &enter);
+        QVERIFY(button.isHovered());
+        const QImage image = onWhite(button);
+        const QPoint corners[] = {{0, 0}, {159, 0}, {159, 49}, {0, 49}};
+        for (int i = 0; i < 4; ++i) {
+            // A rounded corner stays white (outside the card); a square one is filled.
+            const bool filled = qGray(image.pixel(corners[i])) < 128;
+            QVERIFY2(filled == (radii[i] == 0), qPrintable(QStringLiteral("corner %1").arg(i)));
+        }
+        QVERIFY(qGray(image.pixel(80, 25)) < 128);
+    }
+
+    void closeGlyphIsAsDarkAndHeavyAsTheOthers() {
+        CaptionButton close(CaptionButton::Kind::Close), maximize(CaptionButton::Kind::Maximize);
+        for (CaptionButton* b : {&close, &maximize})
+            b->setGlyphColor(Qt::black);
+        const QImage cross = onWhite(close), square = onWhite(maximize);
+        // Its strongest pixels reach the glyph colour, not a grey...
+        QVERIFY2(darkest(cross) <= darkest(square) + 40, qPrintable(QString::number(darkest(cross))));
+        // ...and its strokes carry about as much ink as the square's outline.
+        QVERIFY2(ink(cross) * 2 >= ink(square),
+                 qPrintable(QStringLiteral("%1 / %2").arg(ink(cross)).arg(ink(square))));
+    }
+};
+
+QTEST_MAIN(TestWidgetShapes)
+#include "tst_widget_shapes.moc"
