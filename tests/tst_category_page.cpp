@@ -63,7 +63,8 @@ class TestCategoryPage : public QObject {
     }
 
     void addRecord(const QString& id, const QString& categoryId) {
-        QVariantMap record{{"id", id}, {"name", id}, {"category_id", categoryId}};
+        QVariantMap record{
+            {"id", id}, {"name", id}, {"account", "a"}, {"password", "v1:x:y"}, {"category_id", categoryId}};
         await(DBHelper::insertPassword(record));
     }
 

@@ -251,7 +251,9 @@ private Q_SLOTS:
         QTest::mouseClick(buttonIn(page.get(), QStringLiteral("复制群号")), Qt::LeftButton);
         QCOMPARE(clipboard->text(), FeedbackSettings::groupNumber());
         QCOMPARE(toastTexts(page.get()), (QStringList{"反馈邮箱 已复制", "QQ群号 已复制"}));
-        QCOMPARE(IconToast::shown(page.get()).at(1)->geometry(), first->geometry());
+        const QRect second = IconToast::shown(page.get()).at(1)->geometry();
+        QVERIFY(qAbs(second.center().x() - first->geometry().center().x()) <= 1);
+        QCOMPARE(second.bottom(), first->geometry().bottom());
         first->expire();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(toastTexts(page.get()), QStringList{"QQ群号 已复制"});

@@ -352,7 +352,8 @@ private Q_SLOTS:
         Database* db = await(DBHelper::database());
         const QList<SqlStatement> batch{
             {QStringLiteral("UPDATE password SET sort_order = ? WHERE id = ?"), {5, "a"}},
-            {QStringLiteral("INSERT INTO password (id, name) VALUES (?, ?)"), {"b", "b"}},
+            {QStringLiteral("INSERT INTO password (id, name, account, password) VALUES (?, ?, ?, ?)"),
+             {"b", "b", "acc", "v1:x:y"}},
             {QStringLiteral("UPDATE password SET sort_order = ? WHERE id = ?"), {6, "nobody"}}};
         QCOMPARE(await(db->transaction(batch)), 2);
         QCOMPARE(passwordRow(vault.databasePath(), "a").value("sort_order").toInt(), 5);
@@ -366,7 +367,8 @@ private Q_SLOTS:
         Database* db = await(DBHelper::database());
         const QList<SqlStatement> batch{
             {QStringLiteral("UPDATE password SET sort_order = ? WHERE id = ?"), {5, "a"}},
-            {QStringLiteral("INSERT INTO password (id, name) VALUES (?, ?)"), {"a", "duplicate id"}}};
+            {QStringLiteral("INSERT INTO password (id, name, account, password) VALUES (?, ?, ?, ?)"),
+             {"a", "duplicate id", "acc", "v1:x:y"}}};
         const QString error = thrownMessage([&] { await(db->transaction(batch)); });
         QVERIFY2(error.contains("UNIQUE"), qPrintable(error));
         QCOMPARE(passwordRow(vault.databasePath(), "a").value("sort_order").toInt(), 0);
