@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -91,8 +92,61 @@ class TestCalculator : public QObject {
 
     Toast* toast() const { return page->findChild<Toast*>(); }
 
+    QHash<QString, QString> pythonResults;
+
+    static QStringList pythonTable() {
+        QStringList table;
+        for (const char* e : {"1÷3",
+                              "2÷3",
+                              "0.1+0.2",
+                              "1÷7",
+                              "22÷7×1000",
+                              "123456789×987654321",
+                              "99999999999×99999999999",
+                              "1÷3÷1000000",
+                              "0.000001×1.5",
+                              "0.0000001×1.5",
+                              "100000000000000000000×10",
+                              "100000000000000000000×9.99",
+                              "-1÷3",
+                              "1000000000.25",
+                              "9999999999.5",
+                              "12345678901.5×1",
+                              "(1.1+2.2)×3.3",
+                              "1÷1024÷1024÷1024",
+                              "-(2-5)×7÷3",
+                              "3.14159265358979×2",
+                              "0.1×3",
+                              "1÷7÷1000000000",
+                              "123456.789÷1000",
+                              "0.000001234567891",
+                              "1234567890.123",
+                              "5.5-5.4",
+                              "1.005×1000",
+                              "2÷3×-1",
+                              "100000000000000000000×100",
+                              "1÷3÷1000000×100000"})
+            table << QString::fromUtf8(e);
+        return table;
+    }
+
 private Q_SLOTS:
-    void initTestCase() { AppRoot::applyTheme(); }
+    void initTestCase() {
+        AppRoot::applyTheme();
+        // One Python run answers the whole table.
+        const QStringList table = pythonTable();
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPythonFormatter)});
+        if (!python.waitForStarted())
+            return;
+        python.write(table.join(QLatin1Char('\n')).toUtf8() + '\n');
+        python.closeWriteChannel();
+        if (!python.waitForFinished(60000) || python.exitCode() != 0)
+            return;
+        const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (int i = 0; i < table.size() && i < lines.size(); ++i)
+            pythonResults.insert(table[i], lines[i].trimmed());
+    }
 
     void init() {
         SkinProvider::instance().changeSkin(SkinProvider::kDefaultSkinIndex);
@@ -213,8 +267,10 @@ private Q_SLOTS:
                                       << "+";
         QTest::newRow("0 on 0") << "0 0"
                                 << "0";
-        QTest::newRow("× on 0") << "×"
-                                << "×";
+        QTest::newRow("× on 0 keeps it") << "×"
+                                         << "0×";
+        QTest::newRow("÷ on 0 keeps it") << "÷"
+                                         << "0÷";
         QTest::newRow("after =") << "1 + 2 = × 3"
                                  << "1+2×3";
         QTest::newRow("AC") << "1 + 2 = AC"
@@ -246,54 +302,17 @@ private Q_SLOTS:
 
     void resultsMatchPython_data() {
         QTest::addColumn<QString>("expression");
-        for (const char* e : {"1÷3",
-                              "2÷3",
-                              "0.1+0.2",
-                              "1÷7",
-                              "22÷7×1000",
-                              "123456789×987654321",
-                              "99999999999×99999999999",
-                              "1÷3÷1000000",
-                              "0.000001×1.5",
-                              "0.0000001×1.5",
-                              "100000000000000000000×10",
-                              "100000000000000000000×9.99",
-                              "-1÷3",
-                              "1000000000.25",
-                              "9999999999.5",
-                              "12345678901.5×1",
-                              "(1.1+2.2)×3.3",
-                              "1÷1024÷1024÷1024",
-                              "-(2-5)×7÷3",
-                              "3.14159265358979×2",
-                              "0.1×3",
-                              "1÷7÷1000000000",
-                              "123456.789÷1000",
-                              "0.000001234567891",
-                              "1234567890.123",
-                              "5.5-5.4",
-                              "1.005×1000",
-                              "2÷3×-1",
-                              "100000000000000000000×100",
-                              "1÷3÷1000000×100000"})
-            QTest::newRow(e) << QString::fromUtf8(e);
+        for (const QString& e : pythonTable())
+            QTest::newRow(qPrintable(e)) << e;
     }
 
     void resultsMatchPython() {
         QFETCH(QString, expression);
-        QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPythonFormatter)});
-        QVERIFY2(python.waitForStarted(), "python3 is needed for this check");
-        python.write(expression.toUtf8() + '\n');
-        python.closeWriteChannel();
-        QVERIFY(python.waitForFinished(30000));
-        QCOMPARE(python.exitCode(), 0);
-        const QString expected = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
-
+        QVERIFY2(pythonResults.contains(expression), "python3 is needed for this check");
         for (const QChar c : expression)
             page->_onPressed(QString(c));
         page->_onPressed(QStringLiteral("="));
-        QCOMPARE(page->result(), expected);
+        QCOMPARE(page->result(), pythonResults.value(expression));
     }
 
     void formatting_data() {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QSet>
 #include <QSlider>
@@ -51,7 +52,7 @@ class TestPasswordGenerator : public QObject {
     void clickBox(int index) {
         QCheckBox* box = page->classBoxes().at(index);
         // On the label, not the square: both toggle.
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->sizeHint().width() - 6, box->height() / 2));
     }
 
 private Q_SLOTS:

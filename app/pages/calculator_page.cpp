@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,7 +110,10 @@ CalculatorPage::CalculatorPage(QWidget* parent) : QWidget(parent) {
     auto* content = new QWidget();
     QVBoxLayout* column = addCentredColumn(content, 400);
     content->layout()->setContentsMargins(24, 24, 24, 24);
-    outer->addWidget(createTransparentScrollArea(content, this));
+    QScrollArea* scroll = createTransparentScrollArea(content, this);
+    // A click anywhere leaves the keyboard with the page.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(scroll);
     QWidget* host = column->parentWidget();
     column->setSpacing(18);
 
@@ -185,7 +189,9 @@ void CalculatorPage::_onPressed(const QString& key) {
             m_expression.chop(1);
     } else if (key == QStringLiteral("=")) {
         _calculateResult();
-    } else if (m_expression == QStringLiteral("0")) {
+    } else if (m_expression == QStringLiteral("0") && key != QStringLiteral("×") &&
+               key != QStringLiteral("÷")) {
+        // × and ÷ have no one-operand form: they keep the 0 as their left operand ("0 ÷ 0" is NaN).
         m_expression = key;
     } else {
         m_expression += key;

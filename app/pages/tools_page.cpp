@@ -9,6 +9,7 @@
 #include "widgets/skin_label.h"
 
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
