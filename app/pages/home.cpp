@@ -6,7 +6,7 @@
 #include "desktop/close_interception.h"
 #include "pages/calculator_page.h"
 #include "pages/category_page.h"
-#include "pages/content_page.h"
+#include "pages/content/music_split_page.h"
 #include "pages/lock_screen_page.h"
 #include "pages/login_page.h"
 #include "pages/master_password_page.h"
@@ -68,12 +68,12 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
 void HomePage::buildPages() {
     // Created once, in the fixed order of the page index; all of them live as long as the shell.
     const QList<QWidget*> pages{
-        new ContentPage(ContentPage::Kind::All),
+        new MusicSplitPage(),
         new CategoryPage(),
         new PasswordGeneratorPage(),
         new ToolsPage(),
-        new ContentPage(ContentPage::Kind::Liked),
-        new ContentPage(ContentPage::Kind::Recent),
+        new MusicSplitPage(/*likedOnly=*/true),
+        new MusicSplitPage(/*likedOnly=*/false, /*recentOnly=*/true),
         new CalculatorPage(),
         new TshirtPage(),
         new SettingsPage(),

@@ -30,6 +30,23 @@ inline constexpr char16_t edit = 0xe3c9;
 inline constexpr char16_t chevron_right = 0xe5cc;
 inline constexpr char16_t person = 0xe7fd;
 inline constexpr char16_t public_ = 0xe80b; // "public", the globe
+inline constexpr char16_t favorite_border = 0xe87e;
+inline constexpr char16_t more_vert = 0xe5d4;
+inline constexpr char16_t add = 0xe145;
+inline constexpr char16_t content_copy = 0xe14d;
+inline constexpr char16_t copy_all = 0xe2ec;
+inline constexpr char16_t open_in_new = 0xe89e;
+inline constexpr char16_t push_pin = 0xf10d;
+inline constexpr char16_t shield = 0xe9e0;
+inline constexpr char16_t delete_ = 0xe872; // "delete", the bin
+inline constexpr char16_t delete_sweep = 0xe16c;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t warning = 0xe002;
+inline constexpr char16_t error = 0xe000;
+inline constexpr char16_t check_circle = 0xe86c;
+inline constexpr char16_t file_download = 0xe2c4;
+inline constexpr char16_t file_upload = 0xe2c6;
+inline constexpr char16_t description = 0xe873;
 } // namespace MaterialIcon
 
 // The Material Icons font, loaded once per run; every icon is drawn from it by code point.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/database_worker.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -18,6 +20,9 @@ public:
     // Values are always bound; never splice outside text into sql.
     QCoro::Task<QList<QVariantMap>> query(QString sql, QVariantList args = {});
     QCoro::Task<qint64> execute(QString sql, QVariantList args = {});
+    // Runs a job of the caller's own on the database thread (for readers that build their own rows
+    // there). The job must be a named object; see DatabaseWorker::run.
+    template <typename Fn> auto run(Fn& fn) { return m_worker.run(fn); }
 
 private:
     DatabaseWorker& m_worker;
