@@ -13,6 +13,12 @@
 class SqliteConnection;
 class DatabaseWorker;
 
+// One statement of a batch; values are bound, never spliced into sql.
+struct SqlStatement {
+    QString sql;
+    QVariantList args;
+};
+
 // The shared connection, for the few callers that run a query of their own.
 class Database {
 public:
@@ -23,6 +29,9 @@ public:
     // Runs a job of the caller's own on the database thread (for readers that build their own rows
     // there). The job must be a named object; see DatabaseWorker::run.
     template <typename Fn> auto run(Fn& fn) { return m_worker.run(fn); }
+    // Runs all statements in one transaction on the database thread: all or nothing (the first
+    // failure rolls everything back and reaches the caller). Returns the rows changed in all.
+    QCoro::Task<qint64> transaction(QList<SqlStatement> statements);
 
 private:
     DatabaseWorker& m_worker;
