@@ -105,7 +105,8 @@ int main(int argc, char* argv[]) {
         ours << timer.nsecsElapsed() / 1e6;
         cli << sqliteCli(path, sql);
     }
-    std::printf("1. page load: %.1f ms (median of 5); sqlite3 program, same query: %.1f ms; ratio %.2f (goal <= 1.5)\n",
+    std::printf("1. page load: %.1f ms (median of 5); sqlite3 program, same query: %.1f ms; ratio %.2f (goal "
+                "<= 1.5)\n",
                 median(ours), median(cli), median(ours) / median(cli));
 
     // 2. One keystroke in the search box: the UI thread's longest busy stretch until the list shows it.
@@ -153,9 +154,10 @@ int main(int argc, char* argv[]) {
                 return r.name.contains(QLatin1String("9999")) || r.url.contains(word);
             });
         });
-        std::printf("3. typed word to result: %.1f ms after the last keystroke; one load of that search: %.1f ms; "
-                    "ratio %.2f (goal <= 2)\n",
-                    timer.nsecsElapsed() / 1e6, oneLoad, timer.nsecsElapsed() / 1e6 / oneLoad);
+        std::printf(
+            "3. typed word to result: %.1f ms after the last keystroke; one load of that search: %.1f ms; "
+            "ratio %.2f (goal <= 2)\n",
+            timer.nsecsElapsed() / 1e6, oneLoad, timer.nsecsElapsed() / 1e6 / oneLoad);
         state.setSearchQuery(QString());
         const int landed = page->loadsLanded();
         runUntil([&] { return page->loadsLanded() > landed; });
@@ -165,11 +167,12 @@ int main(int argc, char* argv[]) {
     auto liked = std::make_unique<MusicSplitPage>(true);
     auto recent = std::make_unique<MusicSplitPage>(false, true);
     runUntil([&] { return liked->loadsLanded() > 0 && recent->loadsLanded() > 0; });
-    std::printf("4. resident memory: %.1f MiB with three record pages (%lld + %lld + %lld rows), %.1f MiB before "
-                "them; goal <= 150 MB\n",
-                residentMiB(), static_cast<long long>(page->passwords().size()),
-                static_cast<long long>(liked->passwords().size()), static_cast<long long>(recent->passwords().size()),
-                before);
+    std::printf(
+        "4. resident memory: %.1f MiB with three record pages (%lld + %lld + %lld rows), %.1f MiB before "
+        "them; goal <= 150 MB\n",
+        residentMiB(), static_cast<long long>(page->passwords().size()),
+        static_cast<long long>(liked->passwords().size()), static_cast<long long>(recent->passwords().size()),
+        before);
     liked.reset();
     recent.reset();
 
@@ -193,9 +196,10 @@ int main(int argc, char* argv[]) {
                           .arg(row.id);
         script += QStringLiteral("COMMIT;");
         const double anchor = sqliteCli(copy, script);
-        std::printf("5. reorder of a %lld-row view: %.1f ms to stored (longest UI stretch %.1f ms); sqlite3 program, "
-                    "same updates in one transaction: %.1f ms; goal <= 1000 ms\n",
-                    static_cast<long long>(page->passwords().size()), ms, busy, anchor);
+        std::printf(
+            "5. reorder of a %lld-row view: %.1f ms to stored (longest UI stretch %.1f ms); sqlite3 program, "
+            "same updates in one transaction: %.1f ms; goal <= 1000 ms\n",
+            static_cast<long long>(page->passwords().size()), ms, busy, anchor);
     }
     return 0;
 }

@@ -17,8 +17,9 @@ namespace {
 void insertRows(const QString& path, const QStringList& values) {
     QStringList statements;
     for (const QString& v : values)
-        statements << QStringLiteral("INSERT INTO password (id, name, account, password, url, notes, category_id, "
-                                     "update_time, created_time, liked, pinned, sort_order, totp_secret) VALUES (") +
+        statements << QStringLiteral(
+                          "INSERT INTO password (id, name, account, password, url, notes, category_id, "
+                          "update_time, created_time, liked, pinned, sort_order, totp_secret) VALUES (") +
                           v + QStringLiteral(")");
     RawDb::execute(path, statements);
 }
@@ -55,22 +56,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected");
         // Order: pinned first, then sort_order ascending, then newest update first.
-        QTest::newRow("all") << false << "all" << "" << QStringList{"p", "a", "c", "b", "d", "e"};
-        QTest::newRow("liked only") << true << "all" << "" << QStringList{"a", "d"};
-        QTest::newRow("category") << false << "cat_work" << "" << QStringList{"p", "b"};
-        QTest::newRow("liked in category") << true << "cat_work" << "" << QStringList{};
-        QTest::newRow("name") << false << "all" << "mail" << QStringList{"a"};
-        QTest::newRow("account") << false << "all" << "bob@" << QStringList{"b"};
-        QTest::newRow("address") << false << "all" << "shop.example" << QStringList{"c"};
-        QTest::newRow("notes") << false << "all" << "recovery" << QStringList{"d"};
-        QTest::newRow("never the password") << false << "all" << "secretpw" << QStringList{};
-        QTest::newRow("never the category") << false << "all" << "cat_work" << QStringList{};
-        QTest::newRow("percent matches all") << false << "all" << "%" << QStringList{"p", "a", "c", "b", "d", "e"};
-        QTest::newRow("underscore is one character") << false << "all" << "b_b" << QStringList{"b"};
-        QTest::newRow("underscore needs a character") << false << "all" << "alice_" << QStringList{};
-        QTest::newRow("underscore in the middle") << false << "all" << "al_ce" << QStringList{"a"};
-        QTest::newRow("search and category") << false << "cat_work" << "Work" << QStringList{"p", "b"};
-        QTest::newRow("search with a quote") << false << "all" << "o'" << QStringList{"e"};
+        QTest::newRow("all") << false << "all"
+                             << "" << QStringList{"p", "a", "c", "b", "d", "e"};
+        QTest::newRow("liked only") << true << "all"
+                                    << "" << QStringList{"a", "d"};
+        QTest::newRow("category") << false << "cat_work"
+                                  << "" << QStringList{"p", "b"};
+        QTest::newRow("liked in category") << true << "cat_work"
+                                           << "" << QStringList{};
+        QTest::newRow("name") << false << "all"
+                              << "mail" << QStringList{"a"};
+        QTest::newRow("account") << false << "all"
+                                 << "bob@" << QStringList{"b"};
+        QTest::newRow("address") << false << "all"
+                                 << "shop.example" << QStringList{"c"};
+        QTest::newRow("notes") << false << "all"
+                               << "recovery" << QStringList{"d"};
+        QTest::newRow("never the password") << false << "all"
+                                            << "secretpw" << QStringList{};
+        QTest::newRow("never the category") << false << "all"
+                                            << "cat_work" << QStringList{};
+        QTest::newRow("percent matches all") << false << "all"
+                                             << "%" << QStringList{"p", "a", "c", "b", "d", "e"};
+        QTest::newRow("underscore is one character") << false << "all"
+                                                     << "b_b" << QStringList{"b"};
+        QTest::newRow("underscore needs a character") << false << "all"
+                                                      << "alice_" << QStringList{};
+        QTest::newRow("underscore in the middle") << false << "all"
+                                                  << "al_ce" << QStringList{"a"};
+        QTest::newRow("search and category") << false << "cat_work"
+                                             << "Work" << QStringList{"p", "b"};
+        QTest::newRow("search with a quote") << false << "all"
+                                             << "o'" << QStringList{"e"};
     }
     void queryFilters() {
         QFETCH(bool, likedOnly);
@@ -94,19 +111,21 @@ private Q_SLOTS:
         QVERIFY(!q.sql.contains("x'"));
         QCOMPARE(q.args, (QVariantList{"x' OR 1=1 --", "%y%", "%y%", "%y%", "%y%"}));
         QCOMPARE(buildRecordQuery(false, "all", "").args, QVariantList{});
-        QVERIFY(buildRecordQuery(false, "all", "").sql.endsWith("ORDER BY pinned DESC, sort_order ASC, update_time DESC"));
+        QVERIFY(buildRecordQuery(false, "all", "")
+                    .sql.endsWith("ORDER BY pinned DESC, sort_order ASC, update_time DESC"));
     }
 
     void oddStoredValuesLoad() {
         FreshVault vault;
         await(DBHelper::database());
-        RawDb::execute(vault.databasePath(),
-                       {"INSERT INTO password (id, name, account, password) VALUES ('n', '', '', '')",
-                        "UPDATE password SET liked = NULL, pinned = NULL, sort_order = NULL, totp_secret = NULL, "
-                        "url = NULL, notes = NULL",
-                        "INSERT INTO password (id, name, account, password, liked, pinned, sort_order, update_time, "
-                        "created_time, url, totp_secret) VALUES ('w', 12, 'acc', 'plain', 2, 'x', 'later', 'yesterday', "
-                        "3.5, 7, 'v1:broken')"});
+        RawDb::execute(
+            vault.databasePath(),
+            {"INSERT INTO password (id, name, account, password) VALUES ('n', '', '', '')",
+             "UPDATE password SET liked = NULL, pinned = NULL, sort_order = NULL, totp_secret = NULL, "
+             "url = NULL, notes = NULL",
+             "INSERT INTO password (id, name, account, password, liked, pinned, sort_order, update_time, "
+             "created_time, url, totp_secret) VALUES ('w', 12, 'acc', 'plain', 2, 'x', 'later', 'yesterday', "
+             "3.5, 7, 'v1:broken')"});
         const RecordRows rows = load(false, "all", "");
         QCOMPARE(int(rows.size()), 2);
         const RecordRow& odd = rows.at(RecordLogic::indexOfId(rows, "w"));
@@ -126,24 +145,34 @@ private Q_SLOTS:
         QVERIFY(nulls.value("category_id").isNull());
         QVERIFY(nulls.value("updateTime").isNull());
         QCOMPARE(nulls.value("name").toString(), QString());
-        QCOMPARE(nulls.keys(), (QStringList{"account", "category_id", "createdTime", "id", "liked", "name", "notes",
-                                            "pinned", "realPassword", "sort_order", "totp_secret", "updateTime",
-                                            "url"}));
+        QCOMPARE(nulls.keys(),
+                 (QStringList{"account", "category_id", "createdTime", "id", "liked", "name", "notes",
+                              "pinned", "realPassword", "sort_order", "totp_secret", "updateTime", "url"}));
     }
 
     void formatTime_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty") << "" << "未知时间";
-        QTest::newRow("unknown") << "未知时间" << "未知时间";
-        QTest::newRow("dialog form") << "2024-03-05 09:07:02" << "2024-03-05 09:07:02";
-        QTest::newRow("database form") << "2024-03-05T09:07:02.123456" << "2024-03-05 09:07:02";
-        QTest::newRow("date only") << "2024-03-05" << "2024-03-05 00:00:00";
-        QTest::newRow("no hyphens") << "20240305T0907" << "2024-03-05 09:07:00";
-        QTest::newRow("hours only") << "2024-03-05 09" << "2024-03-05 09:00:00";
-        QTest::newRow("word") << "yesterday" << "yesterday";
-        QTest::newRow("impossible date") << "2024-02-30 10:00:00" << "2024-02-30 10:00:00";
-        QTest::newRow("trailing junk") << "2024-03-05 09:07:02 pm" << "2024-03-05 09:07:02 pm";
+        QTest::newRow("empty") << ""
+                               << "未知时间";
+        QTest::newRow("unknown") << "未知时间"
+                                 << "未知时间";
+        QTest::newRow("dialog form") << "2024-03-05 09:07:02"
+                                     << "2024-03-05 09:07:02";
+        QTest::newRow("database form") << "2024-03-05T09:07:02.123456"
+                                       << "2024-03-05 09:07:02";
+        QTest::newRow("date only") << "2024-03-05"
+                                   << "2024-03-05 00:00:00";
+        QTest::newRow("no hyphens") << "20240305T0907"
+                                    << "2024-03-05 09:07:00";
+        QTest::newRow("hours only") << "2024-03-05 09"
+                                    << "2024-03-05 09:00:00";
+        QTest::newRow("word") << "yesterday"
+                              << "yesterday";
+        QTest::newRow("impossible date") << "2024-02-30 10:00:00"
+                                         << "2024-02-30 10:00:00";
+        QTest::newRow("trailing junk") << "2024-03-05 09:07:02 pm"
+                                       << "2024-03-05 09:07:02 pm";
     }
     void formatTime() {
         QFETCH(QString, stored);
@@ -162,7 +191,9 @@ private Q_SLOTS:
     void detailsText_data() {
         QTest::addColumn<QVariantMap>("record");
         QTest::addColumn<QString>("text");
-        QTest::newRow("everything") << QVariantMap{{"name", "Mail"}, {"url", "mail.example"}, {"account", "al"},
+        QTest::newRow("everything") << QVariantMap{{"name", "Mail"},
+                                                   {"url", "mail.example"},
+                                                   {"account", "al"},
                                                    {"notes", "n1\nn2"}}
                                     << "名称: Mail\n网址: mail.example\n账号: al\n密码: pw\n备注: n1\nn2";
         QTest::newRow("no address, no notes")
@@ -185,23 +216,24 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("movedPinned");
         QTest::addColumn<QString>("written");
         // Rows a..e hold sort_order 0..4 already.
-        QTest::newRow("between two pinned pins") << QList<qint64>{1, 1, 0, 0, 0} << 3 << 1 << "adbce" << qint64(1)
-                                                << "d1:1 b2:1 c3:0";
-        QTest::newRow("between two unpinned unpins") << QList<qint64>{1, 0, 0, 0, 0} << 0 << 3 << "bcade"
-                                                     << qint64(0) << "b0:0 c1:0 a2:0";
+        QTest::newRow("between two pinned pins")
+            << QList<qint64>{1, 1, 0, 0, 0} << 3 << 1 << "adbce" << qint64(1) << "d1:1 b2:1 c3:0";
+        QTest::newRow("between two unpinned unpins")
+            << QList<qint64>{1, 0, 0, 0, 0} << 0 << 3 << "bcade" << qint64(0) << "b0:0 c1:0 a2:0";
         QTest::newRow("between pinned and unpinned keeps")
             << QList<qint64>{1, 1, 0, 0, 0} << 4 << 2 << "abecd" << qint64(0) << "e2:0 c3:0 d4:0";
-        QTest::newRow("top above pinned pins") << QList<qint64>{1, 0, 0, 0, 0} << 2 << 0 << "cabde" << qint64(1)
-                                               << "c0:1 a1:1 b2:0";
-        QTest::newRow("top above unpinned keeps") << QList<qint64>{0, 0, 0, 0, 1} << 4 << 0 << "eabcd" << qint64(1)
-                                                  << "e0:1 a1:0 b2:0 c3:0 d4:0";
+        QTest::newRow("top above pinned pins")
+            << QList<qint64>{1, 0, 0, 0, 0} << 2 << 0 << "cabde" << qint64(1) << "c0:1 a1:1 b2:0";
+        QTest::newRow("top above unpinned keeps")
+            << QList<qint64>{0, 0, 0, 0, 1} << 4 << 0 << "eabcd" << qint64(1) << "e0:1 a1:0 b2:0 c3:0 d4:0";
         QTest::newRow("bottom below unpinned unpins")
             << QList<qint64>{1, 1, 0, 0, 0} << 0 << 5 << "bcdea" << qint64(0) << "b0:1 c1:0 d2:0 e3:0 a4:0";
-        QTest::newRow("bottom below pinned keeps") << QList<qint64>{1, 1, 1, 1, 0} << 4 << 4 << "abcde" << qint64(0)
-                                                   << "";
-        QTest::newRow("dropped where it was") << QList<qint64>{0, 0, 0, 0, 0} << 2 << 3 << "abcde" << qint64(0) << "";
-        QTest::newRow("indices clamped") << QList<qint64>{0, 0, 0, 0, 0} << 9 << -3 << "eabcd" << qint64(0)
-                                         << "e0:0 a1:0 b2:0 c3:0 d4:0";
+        QTest::newRow("bottom below pinned keeps")
+            << QList<qint64>{1, 1, 1, 1, 0} << 4 << 4 << "abcde" << qint64(0) << "";
+        QTest::newRow("dropped where it was")
+            << QList<qint64>{0, 0, 0, 0, 0} << 2 << 3 << "abcde" << qint64(0) << "";
+        QTest::newRow("indices clamped")
+            << QList<qint64>{0, 0, 0, 0, 0} << 9 << -3 << "eabcd" << qint64(0) << "e0:0 a1:0 b2:0 c3:0 d4:0";
     }
     void reorder() {
         QFETCH(QList<qint64>, pinned);
@@ -277,20 +309,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("secret");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("plain") << " jbsw y3dp " << " jbsw y3dp " << false;
-        QTest::newRow("address") << "otpauth://totp/Example:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example"
-                                 << "JBSWY3DPEHPK3PXP" << false;
-        QTest::newRow("percent-encoded") << "otpauth://totp/x?issuer=a&secret=JBSW%20Y3DP" << "JBSW Y3DP" << false;
+        QTest::newRow("plain") << " jbsw y3dp "
+                               << " jbsw y3dp " << false;
+        QTest::newRow("address")
+            << "otpauth://totp/Example:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example"
+            << "JBSWY3DPEHPK3PXP" << false;
+        QTest::newRow("percent-encoded") << "otpauth://totp/x?issuer=a&secret=JBSW%20Y3DP"
+                                         << "JBSW Y3DP" << false;
         QTest::newRow("defaults spelled out")
-            << "otpauth://totp/x?secret=AB&algorithm=sha1&digits=6&period=30" << "AB" << false;
-        QTest::newRow("sha256") << "otpauth://totp/x?secret=AB&algorithm=SHA256" << "" << true;
-        QTest::newRow("eight digits") << "otpauth://totp/x?secret=AB&digits=8" << "" << true;
-        QTest::newRow("sixty seconds") << "otpauth://totp/x?secret=AB&period=60" << "" << true;
-        QTest::newRow("counter based") << "otpauth://hotp/x?secret=AB&counter=1" << "" << true;
-        QTest::newRow("migration") << "otpauth-migration://offline?data=CjEKCkhlbGxv" << "" << true;
-        QTest::newRow("no secret") << "otpauth://totp/x?issuer=a" << "" << true;
-        QTest::newRow("other address") << "https://example.com/?secret=AB" << "https://example.com/?secret=AB"
-                                       << false;
+            << "otpauth://totp/x?secret=AB&algorithm=sha1&digits=6&period=30"
+            << "AB" << false;
+        QTest::newRow("sha256") << "otpauth://totp/x?secret=AB&algorithm=SHA256"
+                                << "" << true;
+        QTest::newRow("eight digits") << "otpauth://totp/x?secret=AB&digits=8"
+                                      << "" << true;
+        QTest::newRow("sixty seconds") << "otpauth://totp/x?secret=AB&period=60"
+                                       << "" << true;
+        QTest::newRow("counter based") << "otpauth://hotp/x?secret=AB&counter=1"
+                                       << "" << true;
+        QTest::newRow("migration") << "otpauth-migration://offline?data=CjEKCkhlbGxv"
+                                   << "" << true;
+        QTest::newRow("no secret") << "otpauth://totp/x?issuer=a"
+                                   << "" << true;
+        QTest::newRow("other address") << "https://example.com/?secret=AB"
+                                       << "https://example.com/?secret=AB" << false;
     }
     void secretFromText() {
         QFETCH(QString, text);

@@ -38,11 +38,13 @@ void insert(const QString& path, const QString& id, qint64 pinned = 0, qint64 so
             const QVariant& category = QVariant(), const QString& password = QString(),
             const QString& totp = QString()) {
     SqliteConnection db(path);
-    db.execute(QStringLiteral("INSERT INTO password (id, name, account, password, url, notes, category_id, "
-                              "update_time, created_time, liked, pinned, sort_order, totp_secret) "
-                              "VALUES (?, ?, ?, ?, '', '', ?, '2024-01-01 10:00:00', '2023-05-06 07:08:09', ?, ?, ?, ?)"),
-               {id, QStringLiteral("Name ") + id, QStringLiteral("acc-") + id, password, category, liked, pinned,
-                sortOrder, totp});
+    db.execute(
+        QStringLiteral(
+            "INSERT INTO password (id, name, account, password, url, notes, category_id, "
+            "update_time, created_time, liked, pinned, sort_order, totp_secret) "
+            "VALUES (?, ?, ?, ?, '', '', ?, '2024-01-01 10:00:00', '2023-05-06 07:08:09', ?, ?, ?, ?)"),
+        {id, QStringLiteral("Name ") + id, QStringLiteral("acc-") + id, password, category, liked, pinned,
+         sortOrder, totp});
 }
 
 QVariantMap stored(const QString& path, const QString& id) {
@@ -183,7 +185,8 @@ private Q_SLOTS:
         QCOMPARE(page->selectedId(), QStringLiteral("b"));
         NextAnswer::set(true);
         page->_deletePassword("b");
-        QVERIFY(QTest::qWaitFor([&] { return stored(path, "b").isEmpty() && page->passwords().size() == 1; }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return stored(path, "b").isEmpty() && page->passwords().size() == 1; }));
         QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
         QVERIFY(settle(*page));
         QCOMPARE(shownIds(*page), QStringList{"a"});
@@ -196,10 +199,16 @@ private Q_SLOTS:
         insert(path, "b", 0, 1);
         auto page = openPage();
         page->selectRecord("b");
-        QVariantMap record{{"id", "n1"},          {"name", "New"},    {"account", "me"},
-                           {"realPassword", "pw1"}, {"url", ""},      {"notes", ""},
-                           {"category_id", QVariant()}, {"createdTime", "2024-05-01 10:00:00"},
-                           {"updateTime", "2024-05-01 10:00:00"}, {"liked", false}};
+        QVariantMap record{{"id", "n1"},
+                           {"name", "New"},
+                           {"account", "me"},
+                           {"realPassword", "pw1"},
+                           {"url", ""},
+                           {"notes", ""},
+                           {"category_id", QVariant()},
+                           {"createdTime", "2024-05-01 10:00:00"},
+                           {"updateTime", "2024-05-01 10:00:00"},
+                           {"liked", false}};
         QVERIFY(await(page->saveNewRecord(record)));
         QVERIFY(settle(*page));
         QCOMPARE(page->selectedId(), QStringLiteral("b"));
@@ -274,7 +283,7 @@ private Q_SLOTS:
         CategoryProvider::instance().setSelectedCategoryId("cat_work");
         auto page = openPage();
         QCOMPARE(shownIds(*page), (QStringList{"a", "b", "c"}));
-        auto reordering = page->_onReorder("c", 0); // to the top above a pinned record: pinned
+        auto reordering = page->_onReorder("c", 0);              // to the top above a pinned record: pinned
         QCOMPARE(shownIds(*page), (QStringList{"c", "a", "b"})); // at once
         await(std::move(reordering));
         QVERIFY(settle(*page));
@@ -353,7 +362,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("broken");
         QTest::addColumn<bool>("code");
-        QTest::newRow("cipher text that does not open") << "v1:AAAAAAAAAAAAAAAA:BBBBBBBBBBBBBBBBBBBBBB==" << true << false;
+        QTest::newRow("cipher text that does not open")
+            << "v1:AAAAAAAAAAAAAAAA:BBBBBBBBBBBBBBBBBBBBBB==" << true << false;
         QTest::newRow("plain Base32 from an old vault") << kSecret << false << true;
         QTest::newRow("none") << "" << false << false;
     }

@@ -42,7 +42,8 @@ public:
     // BLOB -> QByteArray, NULL -> a null QVariant.
     QList<QVariantMap> query(const QString& sql, const QVariantList& args = {});
     // Calls onRow for every result row, in order; the row is valid only during the call.
-    void forEachRow(const QString& sql, const QVariantList& args, const std::function<void(const SqliteRow&)>& onRow);
+    void forEachRow(const QString& sql, const QVariantList& args,
+                    const std::function<void(const SqliteRow&)>& onRow);
     // Runs one statement; returns the number of rows it changed.
     qint64 execute(const QString& sql, const QVariantList& args = {});
     qint64 lastInsertRowId() const;

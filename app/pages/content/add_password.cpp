@@ -14,8 +14,9 @@ AddPasswordDialog::AddPasswordDialog(QWidget* w, QList<QVariantMap>, QString cat
     auto* url = new QLineEdit(prefill.value("url").toString(), card());
     url->setPlaceholderText("网址");
     auto* ok = new QPushButton("保存", card());
-    for (QWidget* x : {static_cast<QWidget*>(name), static_cast<QWidget*>(account), static_cast<QWidget*>(password),
-                       static_cast<QWidget*>(url), static_cast<QWidget*>(ok)})
+    for (QWidget* x :
+         {static_cast<QWidget*>(name), static_cast<QWidget*>(account), static_cast<QWidget*>(password),
+          static_cast<QWidget*>(url), static_cast<QWidget*>(ok)})
         body()->addWidget(x);
     connect(ok, &QPushButton::clicked, this, [=, this] {
         if (name->text().trimmed().isEmpty())

@@ -68,8 +68,8 @@ void CategoryTabStrip::applySkin() {
     addMenuEntry(m_menu, glyphIcon(MaterialIcon::file_upload, skin.textColor), QStringLiteral("导出为 Excel"),
                  [this] { Q_EMIT exportClicked(); });
     m_menu->addSeparator();
-    addMenuEntry(m_menu, glyphIcon(MaterialIcon::file_download, skin.textColor), QStringLiteral("从 Excel 导入"),
-                 [this] { Q_EMIT importClicked(); });
+    addMenuEntry(m_menu, glyphIcon(MaterialIcon::file_download, skin.textColor),
+                 QStringLiteral("从 Excel 导入"), [this] { Q_EMIT importClicked(); });
     addMenuEntry(m_menu, glyphIcon(MaterialIcon::description, skin.textColor), QStringLiteral("下载导入模板"),
                  [this] { Q_EMIT templateClicked(); });
 }

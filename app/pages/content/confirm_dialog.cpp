@@ -66,8 +66,9 @@ void ConfirmDialog::ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::funct
     dialog->body()->addLayout(titleRow);
     dialog->body()->addSpacing(16);
 
-    auto* text = new QLabel(QStringLiteral("<p style=\"line-height:150%\">%1</p>").arg(spec.text.toHtmlEscaped()),
-                            dialog->card());
+    auto* text =
+        new QLabel(QStringLiteral("<p style=\"line-height:150%\">%1</p>").arg(spec.text.toHtmlEscaped()),
+                   dialog->card());
     text->setWordWrap(true);
     text->setAccessibleName(spec.text);
     text->setFont(AppTheme::font(14));

@@ -3,7 +3,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-EditPasswordDialog::EditPasswordDialog(QWidget* w, QList<QVariantMap>, QVariantMap record, QVariantMap prefill)
+EditPasswordDialog::EditPasswordDialog(QWidget* w, QList<QVariantMap>, QVariantMap record,
+                                       QVariantMap prefill)
     : DialogFrame(w, 400) {
     const QVariantMap src = prefill.isEmpty() ? record : prefill;
     auto* name = new QLineEdit(src.value("name").toString(), card());

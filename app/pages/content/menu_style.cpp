@@ -23,12 +23,12 @@ void addMenuEntry(QMenu* menu, const QIcon& icon, const QString& text, std::func
 
 void styleMenu(QMenu* menu) {
     const SkinItem& skin = currentSkin();
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                       " padding: 6px 0; }"
-                                       "QMenu::item { padding: 8px 24px 8px 12px; }"
-                                       "QMenu::item:selected { background: %4; }"
-                                       "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
-                            .arg(skin.cardColor.name(QColor::HexArgb), skin.textColor.name(QColor::HexArgb),
-                                 colorAt(skin.borderColor, 50).name(QColor::HexArgb),
-                                 skin.hoverColor.name(QColor::HexArgb)));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                       " padding: 6px 0; }"
+                       "QMenu::item { padding: 8px 24px 8px 12px; }"
+                       "QMenu::item:selected { background: %4; }"
+                       "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
+            .arg(skin.cardColor.name(QColor::HexArgb), skin.textColor.name(QColor::HexArgb),
+                 colorAt(skin.borderColor, 50).name(QColor::HexArgb), skin.hoverColor.name(QColor::HexArgb)));
 }

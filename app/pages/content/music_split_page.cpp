@@ -72,21 +72,19 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
     connect(m_tabs, &CategoryTabStrip::tabClicked, this,
             [](const QString& id) { CategoryProvider::instance().setSelectedCategoryId(id); });
     connect(m_tabs, &CategoryTabStrip::addClicked, this, [this] { _showAddPasswordDialog(); });
-    connect(m_tabs, &CategoryTabStrip::exportClicked, this, [this] {
-        onExportExcel ? onExportExcel(this) : notifySpreadsheetPending();
-    });
-    connect(m_tabs, &CategoryTabStrip::importClicked, this, [this] {
-        onImportExcel ? onImportExcel(this) : notifySpreadsheetPending();
-    });
-    connect(m_tabs, &CategoryTabStrip::templateClicked, this, [this] {
-        onTemplateExcel ? onTemplateExcel(this) : notifySpreadsheetPending();
-    });
+    connect(m_tabs, &CategoryTabStrip::exportClicked, this,
+            [this] { onExportExcel ? onExportExcel(this) : notifySpreadsheetPending(); });
+    connect(m_tabs, &CategoryTabStrip::importClicked, this,
+            [this] { onImportExcel ? onImportExcel(this) : notifySpreadsheetPending(); });
+    connect(m_tabs, &CategoryTabStrip::templateClicked, this,
+            [this] { onTemplateExcel ? onTemplateExcel(this) : notifySpreadsheetPending(); });
 
     // List pane.
     connect(m_list, &RecordListPane::rowActivated, this, &MusicSplitPage::selectRecord);
     connect(m_list, &RecordListPane::openClicked, this, &MusicSplitPage::openAddress);
     connect(m_list, &RecordListPane::likeClicked, this, [this](const QString& id) { _toggleLike(id); });
-    connect(m_list, &RecordListPane::editRequested, this, [this](const QString& id) { _showEditPasswordDialog(id); });
+    connect(m_list, &RecordListPane::editRequested, this,
+            [this](const QString& id) { _showEditPasswordDialog(id); });
     connect(m_list, &RecordListPane::deleteRequested, this, &MusicSplitPage::_deletePassword);
     connect(m_list, &RecordListPane::pinRequested, this, [this](const QString& id) { _pinPassword(id); });
     connect(m_list, &RecordListPane::reorderRequested, this,
@@ -103,12 +101,14 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
 
     // Detail pane.
     connect(m_detail, &RecordDetailPane::likeClicked, this, [this] { _toggleLike(selectedId()); });
-    connect(m_detail, &RecordDetailPane::editClicked, this, [this] { _showEditPasswordDialog(selectedId()); });
+    connect(m_detail, &RecordDetailPane::editClicked, this,
+            [this] { _showEditPasswordDialog(selectedId()); });
     connect(m_detail, &RecordDetailPane::copyRequested, this,
             [this](const QString& text, const QString& label) { _copyText(text, label, false); });
     connect(m_detail, &RecordDetailPane::copyPasswordClicked, this, &MusicSplitPage::copyPassword);
     connect(m_detail, &RecordDetailPane::openUrlClicked, this, [this] { openAddress(selectedId()); });
-    connect(m_detail, &RecordDetailPane::revealClicked, this, [this] { setPasswordVisible(!m_passwordVisible); });
+    connect(m_detail, &RecordDetailPane::revealClicked, this,
+            [this] { setPasswordVisible(!m_passwordVisible); });
     connect(m_detail, &RecordDetailPane::copyAllClicked, this, &MusicSplitPage::_copyAllDetails);
     connect(m_detail, &RecordDetailPane::pinClicked, this, [this] { _pinPassword(selectedId()); });
     connect(m_detail, &RecordDetailPane::totpClicked, this, &MusicSplitPage::_showAddTotpDialog);
@@ -135,7 +135,8 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
             _showAddPasswordDialog();
     });
 
-    connect(&CategoryProvider::instance(), &CategoryProvider::changed, this, &MusicSplitPage::followSharedState);
+    connect(&CategoryProvider::instance(), &CategoryProvider::changed, this,
+            &MusicSplitPage::followSharedState);
     connect(&SecurityProvider::instance(), &SecurityProvider::changed, this, [this] {
         if (SecurityProvider::instance().isLocked())
             return;
@@ -384,7 +385,8 @@ void MusicSplitPage::_showAddTotpDialog() {
         return;
     }
     auto* dialog = new TotpBindDialog(this, m_decryptedTotpSecret);
-    connect(dialog, &TotpBindDialog::submitted, this, [this, id](const QString& secret) { saveTotp(id, secret); });
+    connect(dialog, &TotpBindDialog::submitted, this,
+            [this, id](const QString& secret) { saveTotp(id, secret); });
     dialog->open();
 }
 
@@ -425,7 +427,8 @@ QCoro::Task<bool> MusicSplitPage::saveTotp(QString id, QString typed) {
             self->stopTotp();
             self->refreshDetail();
         }
-        self->_showCustomToast(secret.isEmpty() ? QStringLiteral("TOTP 已解绑") : QStringLiteral("TOTP 绑定成功"));
+        self->_showCustomToast(secret.isEmpty() ? QStringLiteral("TOTP 已解绑")
+                                                : QStringLiteral("TOTP 绑定成功"));
     }
     co_return true;
 }
@@ -621,14 +624,16 @@ void MusicSplitPage::_showAddPasswordDialog(QVariantMap prefill) {
         return;
     const CategoryProvider& state = CategoryProvider::instance();
     auto* dialog = new AddPasswordDialog(this, state.categories(), state.selectedCategoryId(), prefill);
-    connect(dialog, &AddPasswordDialog::submitted, this, [this](const QVariantMap& record) { saveNewRecord(record); });
+    connect(dialog, &AddPasswordDialog::submitted, this,
+            [this](const QVariantMap& record) { saveNewRecord(record); });
     dialog->open();
 }
 
 QCoro::Task<bool> MusicSplitPage::saveNewRecord(QVariantMap record) {
     QPointer<MusicSplitPage> self(this);
     try {
-        const QString encrypted = co_await CryptoUtil::encrypt(record.value(QStringLiteral("realPassword")).toString());
+        const QString encrypted =
+            co_await CryptoUtil::encrypt(record.value(QStringLiteral("realPassword")).toString());
         QVariantMap row = record;
         row.insert(QStringLiteral("password"), encrypted);
         co_await DBHelper::insertPassword(row);
@@ -660,16 +665,17 @@ QCoro::Task<void> MusicSplitPage::_showEditPasswordDialog(QString id, QVariantMa
         co_return;
     record.insert(QStringLiteral("realPassword"), plain);
     const QString unreadableStored = unreadable(stored, plain) ? stored : QString();
-    auto* dialog =
-        new EditPasswordDialog(self, CategoryProvider::instance().categories(), record, prefill);
-    connect(dialog, &EditPasswordDialog::submitted, self, [self, id, unreadableStored](const QVariantMap& edited) {
-        if (self)
-            self->saveEditedRecord(id, edited, unreadableStored);
-    });
+    auto* dialog = new EditPasswordDialog(self, CategoryProvider::instance().categories(), record, prefill);
+    connect(dialog, &EditPasswordDialog::submitted, self,
+            [self, id, unreadableStored](const QVariantMap& edited) {
+                if (self)
+                    self->saveEditedRecord(id, edited, unreadableStored);
+            });
     dialog->open();
 }
 
-QCoro::Task<bool> MusicSplitPage::saveEditedRecord(QString id, QVariantMap record, QString storedPasswordIfUnreadable) {
+QCoro::Task<bool> MusicSplitPage::saveEditedRecord(QString id, QVariantMap record,
+                                                   QString storedPasswordIfUnreadable) {
     QPointer<MusicSplitPage> self(this);
     try {
         const QString typed = record.value(QStringLiteral("realPassword")).toString();
@@ -719,22 +725,14 @@ QCoro::Task<void> MusicSplitPage::_onReorder(QString id, int gap) {
     const QList<RecordLogic::OrderChange> changes = plan.changes;
     QString failure;
     try {
+        QList<SqlStatement> statements;
+        statements.reserve(changes.size());
+        for (const RecordLogic::OrderChange& change : changes)
+            statements.append({QStringLiteral("UPDATE password SET sort_order = ?, pinned = ? WHERE id = ?"),
+                               {change.sortOrder, change.pinned, change.id}});
         Database* db = co_await DBHelper::database();
         // All rows or none: a failure leaves the stored order as it was.
-        auto job = [changes](SqliteConnection& connection) {
-            connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
-            try {
-                for (const RecordLogic::OrderChange& change : changes)
-                    connection.execute(QStringLiteral("UPDATE password SET sort_order = ?, pinned = ? WHERE id = ?"),
-                                       {change.sortOrder, change.pinned, change.id});
-                connection.execute(QStringLiteral("COMMIT"));
-            } catch (...) {
-                if (connection.inTransaction())
-                    connection.execute(QStringLiteral("ROLLBACK"));
-                throw;
-            }
-        };
-        co_await db->run(job);
+        co_await db->transaction(std::move(statements));
     } catch (const std::exception& e) {
         failure = failureText(e);
     }

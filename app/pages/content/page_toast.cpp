@@ -65,5 +65,6 @@ void PageToast::paintEvent(QPaintEvent*) {
     const QRectF iconRect(14, (height() - 20) / 2.0, 20, 20);
     IconFont::draw(painter, iconRect, m_icon, Qt::white);
     painter.setPen(Qt::white);
-    painter.drawText(rect().adjusted(42, 8, -12, -8), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_message);
+    painter.drawText(rect().adjusted(42, 8, -12, -8), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+                     m_message);
 }

@@ -43,8 +43,8 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
 
     m_empty = new QWidget(this);
     auto* emptyColumn = new QVBoxLayout(m_empty);
-    auto* emptyText = new SkinLabel(QStringLiteral("暂无密码数据"), AppTheme::font(15), m_empty,
-                                    &SkinItem::titleColor, 60);
+    auto* emptyText =
+        new SkinLabel(QStringLiteral("暂无密码数据"), AppTheme::font(15), m_empty, &SkinItem::titleColor, 60);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
     stack->addWidget(m_empty);
@@ -94,8 +94,10 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     auto* urlButtons = new QWidget(card);
     auto* urlRow = new QHBoxLayout(urlButtons);
     urlRow->setContentsMargins(0, 0, 0, 0);
-    auto* open = makeIconButton(MaterialIcon::open_in_new, 18, 30, QStringLiteral("在浏览器中打开"), urlButtons);
-    auto* copyUrl = makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制网址"), urlButtons);
+    auto* open =
+        makeIconButton(MaterialIcon::open_in_new, 18, 30, QStringLiteral("在浏览器中打开"), urlButtons);
+    auto* copyUrl =
+        makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制网址"), urlButtons);
     urlRow->addWidget(open);
     urlRow->addWidget(copyUrl);
     m_smallButtons << open << copyUrl;
@@ -108,8 +110,10 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     auto* passwordButtons = new QWidget(card);
     auto* passwordRow = new QHBoxLayout(passwordButtons);
     passwordRow->setContentsMargins(0, 0, 0, 0);
-    m_reveal = makeIconButton(MaterialIcon::visibility_off, 18, 30, QStringLiteral("显示密码"), passwordButtons);
-    auto* copyPassword = makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制密码"), passwordButtons);
+    m_reveal =
+        makeIconButton(MaterialIcon::visibility_off, 18, 30, QStringLiteral("显示密码"), passwordButtons);
+    auto* copyPassword =
+        makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制密码"), passwordButtons);
     passwordRow->addWidget(m_reveal);
     passwordRow->addWidget(copyPassword);
     m_smallButtons << m_reveal << copyPassword;
@@ -147,7 +151,8 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     showView(DetailView{});
 }
 
-QWidget* RecordDetailPane::addSection(QVBoxLayout* column, const QString& label, QLabel*& value, QWidget* extra) {
+QWidget* RecordDetailPane::addSection(QVBoxLayout* column, const QString& label, QLabel*& value,
+                                      QWidget* extra) {
     auto* section = new QWidget(column->parentWidget());
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 6, 0, 6);
@@ -181,7 +186,8 @@ void RecordDetailPane::applySkin() {
         button->setColors(muted, skin.titleColor, Qt::transparent, AppTheme::hoverTint());
     m_more->setColors(muted, skin.titleColor, Qt::transparent, AppTheme::hoverTint());
     const bool liked = m_view.record.value(QStringLiteral("liked")).toBool();
-    m_heart->setColors(liked ? kRed : muted, liked ? kRed : skin.titleColor, Qt::transparent, AppTheme::hoverTint());
+    m_heart->setColors(liked ? kRed : muted, liked ? kRed : skin.titleColor, Qt::transparent,
+                       AppTheme::hoverTint());
     styleMenu(m_menu);
 }
 
@@ -193,7 +199,8 @@ void RecordDetailPane::rebuildMenu(bool pinned) {
                  [this] { Q_EMIT copyAllClicked(); });
     m_menu->addSeparator();
     addMenuEntry(m_menu, glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor),
-                 pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), [this] { Q_EMIT pinClicked(); });
+                 pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
+                 [this] { Q_EMIT pinClicked(); });
     addMenuEntry(m_menu, glyphIcon(MaterialIcon::shield, skin.textColor), QStringLiteral("双重验证 (TOTP)"),
                  [this] { Q_EMIT totpClicked(); });
     addMenuEntry(m_menu, glyphIcon(MaterialIcon::delete_, kRedAccent), QStringLiteral("删除"),

@@ -76,8 +76,10 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
         if (m_dragId.isEmpty())
             Q_EMIT rowActivated(index.data(RecordListModel::IdRole).toString());
     });
-    connect(m_open, &QAbstractButton::clicked, this, [this, selectedId] { Q_EMIT openClicked(selectedId()); });
-    connect(m_heart, &QAbstractButton::clicked, this, [this, selectedId] { Q_EMIT likeClicked(selectedId()); });
+    connect(m_open, &QAbstractButton::clicked, this,
+            [this, selectedId] { Q_EMIT openClicked(selectedId()); });
+    connect(m_heart, &QAbstractButton::clicked, this,
+            [this, selectedId] { Q_EMIT likeClicked(selectedId()); });
     connect(m_more, &QAbstractButton::clicked, this, [this] {
         // The menu acts on the row it was opened for, whatever is selected when an entry is chosen.
         const QString id = m_model->selectedId();
@@ -93,7 +95,8 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
         addMenuEntry(m_menu, glyphIcon(MaterialIcon::delete_, kRedAccent), QStringLiteral("删除"),
                      [this, id] { Q_EMIT deleteRequested(id); });
         addMenuEntry(m_menu, glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor),
-                     pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), [this, id] { Q_EMIT pinRequested(id); });
+                     pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
+                     [this, id] { Q_EMIT pinRequested(id); });
         m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -151,7 +154,8 @@ void RecordListPane::placeActions() {
     m_heart->setColors(heart, record.liked ? kRed : skin.textColor, Qt::transparent, skin.hoverColor);
     m_actions->adjustSize();
     const QRect rect = m_view->visualRect(m_model->index(row));
-    m_actions->move(rect.right() - m_actions->width() - 10, rect.top() + (rect.height() - m_actions->height()) / 2);
+    m_actions->move(rect.right() - m_actions->width() - 10,
+                    rect.top() + (rect.height() - m_actions->height()) / 2);
     m_actions->setVisible(rect.isValid() && rect.intersects(m_view->viewport()->rect()));
     m_actions->raise();
 }
@@ -215,8 +219,8 @@ bool RecordListPane::eventFilter(QObject* watched, QEvent* event) {
                 m_dropLine->raise();
                 return true;
             }
-            if (m_longPress.isActive() &&
-                (mouse->position().toPoint() - m_pressPos).manhattanLength() > QGuiApplication::styleHints()->startDragDistance())
+            if (m_longPress.isActive() && (mouse->position().toPoint() - m_pressPos).manhattanLength() >
+                                              QGuiApplication::styleHints()->startDragDistance())
                 m_longPress.stop();
             break;
         }

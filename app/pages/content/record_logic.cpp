@@ -69,7 +69,8 @@ QString formatTime(const QString& stored) {
 }
 
 QString detailsText(const QVariantMap& record, const QString& decryptedPassword) {
-    QString text = QStringLiteral("名称: ") + record.value(QStringLiteral("name")).toString() + QLatin1Char('\n');
+    QString text =
+        QStringLiteral("名称: ") + record.value(QStringLiteral("name")).toString() + QLatin1Char('\n');
     const QString url = record.value(QStringLiteral("url")).toString();
     if (!url.isEmpty())
         text += QStringLiteral("网址: ") + url + QLatin1Char('\n');
@@ -110,7 +111,8 @@ SecretInput secretFromText(const QString& text) {
     const QString digits = param("digits");
     const QString period = param("period");
     if ((!algorithm.isEmpty() && algorithm.compare(QLatin1String("SHA1"), Qt::CaseInsensitive) != 0) ||
-        (!digits.isEmpty() && digits != QLatin1String("6")) || (!period.isEmpty() && period != QLatin1String("30")))
+        (!digits.isEmpty() && digits != QLatin1String("6")) ||
+        (!period.isEmpty() && period != QLatin1String("30")))
         return {QString(), QStringLiteral("仅支持 SHA1、6 位、30 秒的 TOTP 二维码")};
     const QString secret = param("secret");
     if (secret.isEmpty())
@@ -123,7 +125,8 @@ bool isOpenableAddress(const QString& url) {
     // normalising step could turn it into a web address; "host:port" is not a scheme.
     static const QRegularExpression otherScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d)"));
     const QString trimmed = url.trimmed();
-    if (otherScheme.match(trimmed).hasMatch() && !trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+    if (otherScheme.match(trimmed).hasMatch() &&
+        !trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
         !trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return false;
     const QString address = UrlMenu::normalize(url);

@@ -44,8 +44,8 @@ struct OrderChange {
     bool operator==(const OrderChange& other) const = default;
 };
 struct ReorderPlan {
-    RecordRows rows;             // the view in its new order, renumbered 0..n-1
-    int newIndex = -1;           // where the moved row landed; -1 when nothing moved
+    RecordRows rows;            // the view in its new order, renumbered 0..n-1
+    int newIndex = -1;          // where the moved row landed; -1 when nothing moved
     QList<OrderChange> changes; // only rows whose stored sort_order or pinned differs
 };
 // Moves the row at from to the gap before index to (gaps counted before the move), applies the

@@ -16,7 +16,8 @@ QSize RecordRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return {option.rect.width() > 0 ? option.rect.width() : 300, kRowHeight};
 }
 
-void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     const SkinItem& skin = currentSkin();
     const bool selected = index.data(RecordListModel::SelectedRole).toBool();
     const QRect r = option.rect;
@@ -37,22 +38,24 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int nameTop = r.top() + 12;
     const int nameHeight = QFontMetrics(nameFont).height();
     if (index.data(RecordListModel::PinnedRole).toLongLong() == 1) {
-        IconFont::draw(*painter, QRectF(textLeft, nameTop + (nameHeight - 14) / 2.0, 14, 14), MaterialIcon::push_pin,
-                       kRedAccent);
+        IconFont::draw(*painter, QRectF(textLeft, nameTop + (nameHeight - 14) / 2.0, 14, 14),
+                       MaterialIcon::push_pin, kRedAccent);
         textLeft += 18;
     }
     painter->setFont(nameFont);
     painter->setPen(skin.titleColor);
     const QString name = index.data(RecordListModel::NameRole).toString();
-    painter->drawText(QRect(textLeft, nameTop, qMax(0, textRight - textLeft), nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(textLeft, nameTop, qMax(0, textRight - textLeft), nameHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, qMax(0, textRight - textLeft)));
     const int accountLeft = int(avatar.right()) + 12;
     painter->setFont(accountFont);
     painter->setPen(colorAt(skin.textColor, 70));
     const QString account = index.data(RecordListModel::AccountRole).toString();
     const int accountWidth = qMax(0, textRight - accountLeft);
-    painter->drawText(QRect(accountLeft, nameTop + nameHeight + 2, accountWidth, QFontMetrics(accountFont).height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(accountFont).elidedText(account, Qt::ElideRight, accountWidth));
+    painter->drawText(
+        QRect(accountLeft, nameTop + nameHeight + 2, accountWidth, QFontMetrics(accountFont).height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(accountFont).elidedText(account, Qt::ElideRight, accountWidth));
     painter->restore();
 }

@@ -22,6 +22,6 @@ void SiteAvatarView::setUrl(const QString& url) {
 void SiteAvatarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const SkinItem& skin = currentSkin();
-    SiteAvatar::paint(painter, QRectF(rect()), SiteIconCache::instance().icon(m_host), colorAt(skin.titleColor, 10),
-                      colorAt(skin.titleColor, 70));
+    SiteAvatar::paint(painter, QRectF(rect()), SiteIconCache::instance().icon(m_host),
+                      colorAt(skin.titleColor, 10), colorAt(skin.titleColor, 70));
 }

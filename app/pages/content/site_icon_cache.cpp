@@ -19,7 +19,8 @@ QString SiteIconCache::hostOf(const QString& url) {
     const QString trimmed = url.trimmed();
     if (trimmed.isEmpty())
         return QString();
-    const QString text = trimmed.startsWith(QLatin1String("http")) ? trimmed : QStringLiteral("https://") + trimmed;
+    const QString text =
+        trimmed.startsWith(QLatin1String("http")) ? trimmed : QStringLiteral("https://") + trimmed;
     return QUrl(text).host(QUrl::EncodeUnicode).toLower();
 }
 
@@ -94,12 +95,13 @@ void SiteAvatar::paint(QPainter& painter, const QRectF& circle, const QImage& ic
     if (icon.isNull()) {
         painter.fillRect(circle, globeFill);
         const qreal inset = circle.width() * 0.19;
-        IconFont::draw(painter, circle.adjusted(inset, inset, -inset, -inset), MaterialIcon::public_, globeColor);
+        IconFont::draw(painter, circle.adjusted(inset, inset, -inset, -inset), MaterialIcon::public_,
+                       globeColor);
     } else {
         painter.fillRect(circle, Qt::white);
         const QSizeF scaled = QSizeF(icon.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(circle.center().x() - scaled.width() / 2, circle.center().y() - scaled.height() / 2,
-                            scaled.width(), scaled.height());
+        const QRectF target(circle.center().x() - scaled.width() / 2,
+                            circle.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
         painter.drawImage(target, icon);
     }
     painter.restore();
