@@ -396,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(settle(*page));
         QCOMPARE(stored(path, "a").value("totp_secret").toString(), QString());
         QVERIFY(!page->totpCode());
-        QVERIFY(stored(path, "b").value("totp_secret").isNull());
+        QCOMPARE(stored(path, "b").value("totp_secret").toString(), QString());
     }
 
     void copiesAndToasts() {

@@ -2,6 +2,7 @@
 
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
+#include "widgets/card.h"
 #include "widgets/flat_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/next_answer.h"

@@ -7,12 +7,12 @@
 #include <QPainter>
 #include <QPixmap>
 
-QIcon glyphIcon(char16_t glyph, const QColor& color, int size) {
+QIcon glyphIcon(char16_t glyph, const QColor& color, IconStyle style, int size) {
     QPixmap pixmap(size * 2, size * 2);
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    IconFont::draw(painter, QRectF(0, 0, size, size), glyph, color);
+    IconFont::draw(painter, QRectF(0, 0, size, size), glyph, color, style);
     return QIcon(pixmap);
 }
 

@@ -63,7 +63,7 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     m_title->setFont(AppTheme::font(22, QFont::Bold));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(m_title, 1);
-    m_heart = makeIconButton(MaterialIcon::favorite_border, 22, 36, QStringLiteral("收藏"), content);
+    m_heart = makeIconButton(MaterialIcon::favorite_border, 22, 36, QStringLiteral("切换收藏"), content);
     header->addWidget(m_heart);
     m_edit = new FlatButton(QStringLiteral("编辑"), content);
     m_edit->setColors(kRedAccent, Qt::white, kRedAccent.darker(110));
@@ -198,7 +198,9 @@ void RecordDetailPane::rebuildMenu(bool pinned) {
     addMenuEntry(m_menu, glyphIcon(MaterialIcon::copy_all, skin.textColor), QStringLiteral("复制详情信息"),
                  [this] { Q_EMIT copyAllClicked(); });
     m_menu->addSeparator();
-    addMenuEntry(m_menu, glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor),
+    addMenuEntry(m_menu,
+                 glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor,
+                           pinned ? IconStyle::Filled : IconStyle::Outlined),
                  pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
                  [this] { Q_EMIT pinClicked(); });
     addMenuEntry(m_menu, glyphIcon(MaterialIcon::shield, skin.textColor), QStringLiteral("双重验证 (TOTP)"),

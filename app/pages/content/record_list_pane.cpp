@@ -94,7 +94,9 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
                      [this, id] { Q_EMIT editRequested(id); });
         addMenuEntry(m_menu, glyphIcon(MaterialIcon::delete_, kRedAccent), QStringLiteral("删除"),
                      [this, id] { Q_EMIT deleteRequested(id); });
-        addMenuEntry(m_menu, glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor),
+        addMenuEntry(m_menu,
+                     glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor,
+                               pinned ? IconStyle::Filled : IconStyle::Outlined),
                      pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
                      [this, id] { Q_EMIT pinRequested(id); });
         m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
