@@ -1,6 +1,6 @@
 // The record page's rules without widgets: the list query and its filters, rows with odd stored
-// values, timestamps, the details text, the reorder rules, one-time-code timing and secret input,
-// and which addresses may be opened.
+// values, timestamps, the details text, the reorder rules, one-time-code timing, and which
+// addresses may be opened.
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
 #include "pages/content/record_logic.h"
@@ -303,45 +303,6 @@ private Q_SLOTS:
         QCOMPARE(RecordLogic::totpStep(59999), qint64(1));
         QCOMPARE(RecordLogic::totpStep(60000), qint64(2));
         QCOMPARE(RecordLogic::totpStep(0), qint64(0));
-    }
-
-    void secretFromText_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("secret");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("plain") << " jbsw y3dp "
-                               << " jbsw y3dp " << false;
-        QTest::newRow("address")
-            << "otpauth://totp/Example:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example"
-            << "JBSWY3DPEHPK3PXP" << false;
-        QTest::newRow("percent-encoded") << "otpauth://totp/x?issuer=a&secret=JBSW%20Y3DP"
-                                         << "JBSW Y3DP" << false;
-        QTest::newRow("defaults spelled out")
-            << "otpauth://totp/x?secret=AB&algorithm=sha1&digits=6&period=30"
-            << "AB" << false;
-        QTest::newRow("sha256") << "otpauth://totp/x?secret=AB&algorithm=SHA256"
-                                << "" << true;
-        QTest::newRow("eight digits") << "otpauth://totp/x?secret=AB&digits=8"
-                                      << "" << true;
-        QTest::newRow("sixty seconds") << "otpauth://totp/x?secret=AB&period=60"
-                                       << "" << true;
-        QTest::newRow("counter based") << "otpauth://hotp/x?secret=AB&counter=1"
-                                       << "" << true;
-        QTest::newRow("migration") << "otpauth-migration://offline?data=CjEKCkhlbGxv"
-                                   << "" << true;
-        QTest::newRow("no secret") << "otpauth://totp/x?issuer=a"
-                                   << "" << true;
-        QTest::newRow("other address") << "https://example.com/?secret=AB"
-                                       << "https://example.com/?secret=AB" << false;
-    }
-    void secretFromText() {
-        QFETCH(QString, text);
-        QFETCH(QString, secret);
-        QFETCH(bool, refused);
-        const auto input = RecordLogic::secretFromText(text);
-        QCOMPARE(!input.error.isEmpty(), refused);
-        if (!refused)
-            QCOMPARE(input.secret, secret);
     }
 
     void openableAddresses_data() {

@@ -21,6 +21,7 @@
 #include "utils/console.h"
 #include "utils/crypto_util.h"
 #include "utils/lockwren_error.h"
+#include "utils/otpauth_uri.h"
 #include "utils/totp.h"
 #include "utils/url_menu.h"
 #include "widgets/dialog_frame.h"
@@ -392,12 +393,15 @@ void MusicSplitPage::_showAddTotpDialog() {
 
 QCoro::Task<bool> MusicSplitPage::saveTotp(QString id, QString typed) {
     QPointer<MusicSplitPage> self(this);
-    const RecordLogic::SecretInput input = RecordLogic::secretFromText(typed);
-    if (!input.error.isEmpty()) {
-        _showCustomToast(input.error, MaterialIcon::error, true);
+    // The dialog hands over secrets already taken out of authenticator addresses; a typed address
+    // that reaches here is treated the same way.
+    const OtpauthUri::Extraction input = OtpauthUri::extract(typed);
+    if (input.kind == OtpauthUri::Extraction::Kind::Refused) {
+        _showCustomToast(input.text, MaterialIcon::error, true);
         co_return false;
     }
-    const QString secret = input.secret.trimmed().toUpper();
+    const QString secret =
+        (input.kind == OtpauthUri::Extraction::Kind::Secret ? input.text : typed).trimmed().toUpper();
     try {
         QString stored;
         if (!secret.isEmpty())

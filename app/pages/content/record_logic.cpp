@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -88,36 +87,6 @@ int totpSecondsLeft(const QDateTime& now) {
 
 qint64 totpStep(qint64 msSinceEpoch) {
     return msSinceEpoch >= 0 ? msSinceEpoch / 30000 : (msSinceEpoch - 29999) / 30000;
-}
-
-SecretInput secretFromText(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QLatin1String("otpauth-migration:"), Qt::CaseInsensitive))
-        return {QString(), QStringLiteral("不支持迁移二维码，请在验证器中逐个导出账号的二维码")};
-    if (!trimmed.startsWith(QLatin1String("otpauth:"), Qt::CaseInsensitive))
-        return {text, QString()};
-    const QUrl url(trimmed);
-    if (url.host().compare(QLatin1String("totp"), Qt::CaseInsensitive) != 0)
-        return {QString(), QStringLiteral("仅支持基于时间的 TOTP 二维码")};
-    const QUrlQuery query(url);
-    auto param = [&](const char* key) {
-        for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
-            if (item.first.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-                return item.second;
-        }
-        return QString();
-    };
-    const QString algorithm = param("algorithm");
-    const QString digits = param("digits");
-    const QString period = param("period");
-    if ((!algorithm.isEmpty() && algorithm.compare(QLatin1String("SHA1"), Qt::CaseInsensitive) != 0) ||
-        (!digits.isEmpty() && digits != QLatin1String("6")) ||
-        (!period.isEmpty() && period != QLatin1String("30")))
-        return {QString(), QStringLiteral("仅支持 SHA1、6 位、30 秒的 TOTP 二维码")};
-    const QString secret = param("secret");
-    if (secret.isEmpty())
-        return {QString(), QStringLiteral("二维码中没有 TOTP 密钥")};
-    return {secret, QString()};
 }
 
 bool isOpenableAddress(const QString& url) {

@@ -25,14 +25,6 @@ int totpSecondsLeft(const QDateTime& now);
 // The 30-second step since the epoch; the code changes exactly when it does.
 qint64 totpStep(qint64 msSinceEpoch);
 
-// A secret typed or read from a QR code: an otpauth://totp address gives its secret parameter;
-// any other text stays as it is. Addresses this program cannot honour give an error instead.
-struct SecretInput {
-    QString secret;
-    QString error; // not empty: refuse with this message
-};
-SecretInput secretFromText(const QString& text);
-
 // Whether a record's address may be opened: after normalising, http or https with a host.
 bool isOpenableAddress(const QString& url);
 
