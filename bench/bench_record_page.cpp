@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,7 +42,8 @@ double residentMiB() {
 
 // Runs the event loop until done() holds; returns the longest stretch between two passes of the
 // loop (the UI thread busy with one thing), in ms.
-template <typename Done> double runUntil(Done done, double* elapsedMs = nullptr) {
+template <typename Done>
+double runUntil(Done done, std::function<void()> first = {}, double* elapsedMs = nullptr) {
     QElapsedTimer total;
     total.start();
     QElapsedTimer gap;
@@ -54,6 +56,10 @@ template <typename Done> double runUntil(Done done, double* elapsedMs = nullptr)
         gap.restart();
     });
     probe.start();
+    // The action runs inside the measured loop, so its own time counts as a busy stretch.
+    if (first)
+        QTimer::singleShot(0, first);
+    QCoreApplication::processEvents();
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     if (elapsedMs)
@@ -112,11 +118,11 @@ int main(int argc, char* argv[]) {
     // 2. One keystroke in the search box: the UI thread's longest busy stretch until the list shows it.
     {
         const int landed = page->loadsLanded();
-        state.setSearchQuery(QStringLiteral("site1"));
-        const double busy = runUntil([&] { return page->loadsLanded() > landed; });
+        const double busy = runUntil([&] { return page->loadsLanded() > landed; },
+                                     [&] { state.setSearchQuery(QStringLiteral("site1")); });
         const int landed2 = page->loadsLanded();
-        state.setSearchQuery(QString());
-        const double busyBack = runUntil([&] { return page->loadsLanded() > landed2; });
+        const double busyBack =
+            runUntil([&] { return page->loadsLanded() > landed2; }, [&] { state.setSearchQuery(QString()); });
         std::printf("2. longest UI busy stretch after a keystroke: %.1f ms (narrowing), %.1f ms (back to all "
                     "%d rows); goal <= 16 ms\n",
                     busy, busyBack, records);
@@ -184,8 +190,8 @@ int main(int argc, char* argv[]) {
         const int version = state.dataVersion();
         QElapsedTimer timer;
         timer.start();
-        page->_onReorder(id, 0);
-        const double busy = runUntil([&] { return state.dataVersion() > version; });
+        const double busy =
+            runUntil([&] { return state.dataVersion() > version; }, [&] { page->_onReorder(id, 0); });
         const double ms = timer.nsecsElapsed() / 1e6;
         // The anchor: the same renumbering, one UPDATE per row in one transaction, by the sqlite3 program.
         QString script = QStringLiteral("BEGIN;");
