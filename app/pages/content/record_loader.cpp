@@ -22,7 +22,9 @@ namespace {
 std::atomic<int> g_run{0};
 std::atomic<int> g_skipped{0};
 
-// Loads not yet ended, for sharing. Touched on the UI thread only.
+// Loads some page still holds (running or ended), for sharing: every write is followed by a raised
+// data version, so an ended load at the current version is as good as a new one. Touched on the UI
+// thread only.
 QList<std::weak_ptr<RecordLoader::Shared>>& pending() {
     static QList<std::weak_ptr<RecordLoader::Shared>> list;
     return list;
@@ -32,7 +34,7 @@ std::shared_ptr<RecordLoader::Shared> findPending(const RecordQuery& query, int 
     auto& list = pending();
     for (auto it = list.begin(); it != list.end();) {
         auto shared = it->lock();
-        if (!shared || shared->future.isFinished()) {
+        if (!shared) {
             it = list.erase(it);
             continue;
         }

@@ -9,7 +9,8 @@
 
 // Loads record lists for the pages. A page's newer load makes its older one moot: a load still
 // queued on the database thread when every page that asked for it has moved on is skipped there.
-// Pages asking for the same query at the same data version share one run and one row list.
+// Pages asking for the same query at the same data version share one run and one row list, also
+// when the other page's load has already ended.
 class RecordLoader {
 public:
     struct Outcome {
