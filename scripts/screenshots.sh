@@ -82,7 +82,42 @@ control "page 1" "wait 工作" "shot $out/category_page.png" \
     "click 关闭"
 stop_program
 
-# 3. The lock screen: a vault with a master password starts locked.
+# 3. The record page: with records, a record's dialogs, and the empty favourites page. Passwords
+#    stored as plain text (as an old vault holds them) are shown as they are.
+python3 - "$ALLUSERSPROFILE/lockwren_new/data/lockwren.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+rows = [("1", "GitHub", "octocat", "github.com", "工作账号", "cat_work", 1, 1),
+        ("2", "QQ 邮箱", "12345@qq.com", "mail.qq.com", "", "cat_email", 0, 0),
+        ("3", "淘宝", "shopper", "taobao.com", "", "cat_shopping", 0, 0),
+        ("4", "微博", "weibo-user", "", "", "cat_social", 0, 0)]
+for i, (id_, name, account, url, notes, cat, pinned, liked) in enumerate(rows):
+    db.execute("INSERT OR REPLACE INTO password (id, name, account, password, url, notes, category_id, "
+               "created_time, update_time, liked, pinned, sort_order) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+               (id_, name, account, "example-password", url, notes, cat, "2024-03-05 09:07:02",
+                "2024-06-01 18:30:00", liked, pinned, i))
+db.commit()
+PY
+start_program
+control "page 0" "wait GitHub" "shot $out/record_page.png" \
+    "click 显示密码" "shot $out/record_page_revealed.png" \
+    "click 添加密码" "wait 新建密码" "shot $out/record_new_dialog.png" "click 关闭" \
+    "click 编辑" "wait 保存" "shot $out/record_edit_dialog.png" "click 关闭" \
+    "click 绑定 TOTP" "wait 通过二维码识别" "shot $out/record_totp_dialog.png" "click 取消" \
+    "click 记录操作" "menu 删除" "wait 确认删除" "shot $out/record_delete_dialog.png" "click 先留着" \
+    "page 4" "shot $out/record_page_liked.png"
+python3 - "$ALLUSERSPROFILE/lockwren_new/data/lockwren.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE password SET liked = 0")
+db.commit()
+PY
+stop_program
+start_program
+control "page 4" "wait 暂无密码数据" "shot $out/record_page_empty.png"
+stop_program
+
+# 4. The lock screen: a vault with a master password starts locked.
 python3 - "$ALLUSERSPROFILE/lockwren_new/data/lockwren.db" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])

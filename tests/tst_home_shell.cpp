@@ -5,7 +5,7 @@
 #include "pages/app_root.h"
 #include "pages/calculator_page.h"
 #include "pages/category_page.h"
-#include "pages/content_page.h"
+#include "pages/content/music_split_page.h"
 #include "pages/home.h"
 #include "pages/login_page.h"
 #include "pages/master_password_page.h"
@@ -84,13 +84,13 @@ private Q_SLOTS:
     void pageStackHoldsTwelvePagesInOrder() {
         QStackedWidget* stack = home->pageStack();
         QCOMPARE(stack->count(), 12);
-        auto kind = [&](int i) { return qobject_cast<ContentPage*>(home->page(i))->kind(); };
-        QCOMPARE(kind(0), ContentPage::Kind::All);
+        auto records = [&](int i) { return qobject_cast<MusicSplitPage*>(home->page(i)); };
+        QVERIFY(records(0) && !records(0)->likedOnly() && !records(0)->recentOnly());
         QVERIFY(qobject_cast<CategoryPage*>(home->page(1)));
         QVERIFY(qobject_cast<PasswordGeneratorPage*>(home->page(2)));
         QVERIFY(qobject_cast<ToolsPage*>(home->page(3)));
-        QCOMPARE(kind(4), ContentPage::Kind::Liked);
-        QCOMPARE(kind(5), ContentPage::Kind::Recent);
+        QVERIFY(records(4) && records(4)->likedOnly() && !records(4)->recentOnly());
+        QVERIFY(records(5) && !records(5)->likedOnly() && records(5)->recentOnly());
         QVERIFY(qobject_cast<CalculatorPage*>(home->page(6)));
         QVERIFY(qobject_cast<TshirtPage*>(home->page(7)));
         QVERIFY(qobject_cast<SettingsPage*>(home->page(8)));

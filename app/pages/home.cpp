@@ -7,7 +7,7 @@
 #include "desktop/secret_clipboard.h"
 #include "pages/calculator_page.h"
 #include "pages/category_page.h"
-#include "pages/content_page.h"
+#include "pages/content/music_split_page.h"
 #include "pages/lock_screen_page.h"
 #include "pages/login_page.h"
 #include "pages/master_password_page.h"
@@ -69,12 +69,12 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
 void HomePage::buildPages() {
     // Created once, in the fixed order of the page index; all of them live as long as the shell.
     const QList<QWidget*> pages{
-        new ContentPage(ContentPage::Kind::All),
+        new MusicSplitPage(),
         new CategoryPage(),
         new PasswordGeneratorPage(),
         new ToolsPage(),
-        new ContentPage(ContentPage::Kind::Liked),
-        new ContentPage(ContentPage::Kind::Recent),
+        new MusicSplitPage(/*likedOnly=*/true),
+        new MusicSplitPage(/*likedOnly=*/false, /*recentOnly=*/true),
         new CalculatorPage(),
         new TshirtPage(),
         new SettingsPage(),

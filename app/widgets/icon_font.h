@@ -54,6 +54,18 @@ inline constexpr char16_t send = 0xe163;
 inline constexpr char16_t qr_code = 0xef6b;
 inline constexpr char16_t arrow_drop_down = 0xe5c5;
 inline constexpr char16_t check_circle = 0xe86c;
+inline constexpr char16_t favorite_border = 0xe87e;
+inline constexpr char16_t more_vert = 0xe5d4;
+inline constexpr char16_t copy_all = 0xe2ec;
+inline constexpr char16_t open_in_new = 0xe89e;
+inline constexpr char16_t push_pin = 0xf10d;
+inline constexpr char16_t delete_sweep = 0xe16c;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t warning = 0xe002;
+inline constexpr char16_t error = 0xe000;
+inline constexpr char16_t file_download = 0xe2c4;
+inline constexpr char16_t file_upload = 0xe2c6;
+inline constexpr char16_t description = 0xe873;
 } // namespace MaterialIcon
 
 // The Material Icons styles; a glyph is named by its style as well (settings_outlined, grid_view_rounded).

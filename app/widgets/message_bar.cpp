@@ -29,7 +29,7 @@ MessageBar* MessageBar::current(QWidget* anyWidgetOfWindow) {
     return bar && bar->isVisible() ? bar : nullptr;
 }
 
-MessageBar* MessageBar::show(QWidget* anyWidgetOfWindow, const QString& text) {
+MessageBar* MessageBar::show(QWidget* anyWidgetOfWindow, const QString& text, int durationMs) {
     QWidget* window = anyWidgetOfWindow->window();
     auto* bar = window->findChild<MessageBar*>(QString(), Qt::FindDirectChildrenOnly);
     if (!bar)
@@ -38,7 +38,7 @@ MessageBar* MessageBar::show(QWidget* anyWidgetOfWindow, const QString& text) {
     bar->place();
     bar->QWidget::show();
     bar->raise();
-    bar->m_timer.start(kDurationMs);
+    bar->m_timer.start(durationMs);
     return bar;
 }
 

@@ -4,15 +4,15 @@
 #include <QTimer>
 #include <QWidget>
 
-// The standard bar at the bottom of the window for short messages. It stays 4 seconds; a new
-// message replaces the one shown.
+// The standard bar at the bottom of the window for short messages. It stays 4 seconds unless told
+// otherwise; a new message replaces the one shown.
 class MessageBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 4000;
 
-    // Shows text on the bar of the window that holds anyWidgetOfWindow.
-    static MessageBar* show(QWidget* anyWidgetOfWindow, const QString& text);
+    // Shows text on the bar of the window that holds anyWidgetOfWindow, for durationMs.
+    static MessageBar* show(QWidget* anyWidgetOfWindow, const QString& text, int durationMs = kDurationMs);
     // The window's bar while it shows a message, else nullptr.
     static MessageBar* current(QWidget* anyWidgetOfWindow);
 

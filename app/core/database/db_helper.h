@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/database_worker.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -24,6 +26,9 @@ public:
     // Values are always bound; never splice outside text into sql.
     QCoro::Task<QList<QVariantMap>> query(QString sql, QVariantList args = {});
     QCoro::Task<qint64> execute(QString sql, QVariantList args = {});
+    // Runs a job of the caller's own on the database thread (for readers that build their own rows
+    // there). The job must be a named object; see DatabaseWorker::run.
+    template <typename Fn> auto run(Fn& fn) { return m_worker.run(fn); }
     // Runs all statements in one transaction on the database thread: all or nothing (the first
     // failure rolls everything back and reaches the caller). Returns the rows changed in all.
     QCoro::Task<qint64> transaction(QList<SqlStatement> statements);

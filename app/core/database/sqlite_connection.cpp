@@ -75,17 +75,61 @@ static void bindValue(const SqliteApi& api, sqlite3_stmt* stmt, int index, const
     }
 }
 
-QList<QVariantMap> SqliteConnection::query(const QString& sql, const QVariantList& args) {
+bool SqliteRow::isNull(int column) const {
+    return m_api.column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+bool SqliteRow::isInteger(int column) const {
+    return m_api.column_type(m_stmt, column) == SQLITE_INTEGER;
+}
+
+QString SqliteRow::text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(m_api.column_text(m_stmt, column));
+    if (!text)
+        return QString();
+    return QString::fromUtf8(text, m_api.column_bytes(m_stmt, column));
+}
+
+qint64 SqliteRow::integer(int column) const {
+    return m_api.column_int64(m_stmt, column);
+}
+
+double SqliteRow::real(int column) const {
+    return m_api.column_double(m_stmt, column);
+}
+
+void SqliteConnection::forEachRow(const QString& sql, const QVariantList& args,
+                                  const std::function<void(const SqliteRow&)>& onRow) {
     Statement st{m_api};
+    prepare(sql, args, st.stmt);
+    if (!st.stmt)
+        return;
+    const SqliteRow row(m_api, st.stmt);
+    for (;;) {
+        const int rc = m_api.step(st.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail(rc);
+        onRow(row);
+    }
+}
+
+void SqliteConnection::prepare(const QString& sql, const QVariantList& args, sqlite3_stmt*& stmt) {
     const QByteArray utf8 = sql.toUtf8();
-    if (m_api.prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st.stmt, nullptr) != SQLITE_OK)
+    if (m_api.prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
         fail(0);
     for (int i = 0; i < args.size(); ++i) {
         int rc = SQLITE_OK;
-        bindValue(m_api, st.stmt, i + 1, args.at(i), rc);
+        bindValue(m_api, stmt, i + 1, args.at(i), rc);
         if (rc != SQLITE_OK)
             fail(rc);
     }
+}
+
+QList<QVariantMap> SqliteConnection::query(const QString& sql, const QVariantList& args) {
+    Statement st{m_api};
+    prepare(sql, args, st.stmt);
     QList<QVariantMap> rows;
     if (!st.stmt) // an empty statement (only white space or comments)
         return rows;

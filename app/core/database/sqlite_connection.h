@@ -6,8 +6,28 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 struct sqlite3;
+struct sqlite3_stmt;
 struct SqliteApi;
+
+// The current row of a running statement, read column by column (no map per row).
+class SqliteRow {
+public:
+    SqliteRow(const SqliteApi& api, sqlite3_stmt* stmt) : m_api(api), m_stmt(stmt) {}
+    bool isNull(int column) const;
+    bool isInteger(int column) const;
+    // Any stored value as text (numbers in SQLite's text form); "" for NULL.
+    QString text(int column) const;
+    // SQLite's integer conversion of the value (NULL and words give 0).
+    qint64 integer(int column) const;
+    double real(int column) const;
+
+private:
+    const SqliteApi& m_api;
+    sqlite3_stmt* m_stmt;
+};
 
 // One open SQLite file. Not thread-safe: only the database worker thread touches it.
 class SqliteConnection {
@@ -21,6 +41,9 @@ public:
     // Rows keyed by column name; INTEGER -> qint64, REAL -> double, TEXT -> QString,
     // BLOB -> QByteArray, NULL -> a null QVariant.
     QList<QVariantMap> query(const QString& sql, const QVariantList& args = {});
+    // Calls onRow for every result row, in order; the row is valid only during the call.
+    void forEachRow(const QString& sql, const QVariantList& args,
+                    const std::function<void(const SqliteRow&)>& onRow);
     // Runs one statement; returns the number of rows it changed.
     qint64 execute(const QString& sql, const QVariantList& args = {});
     qint64 lastInsertRowId() const;
@@ -32,6 +55,7 @@ public:
 
 private:
     [[noreturn]] void fail(int code) const;
+    void prepare(const QString& sql, const QVariantList& args, sqlite3_stmt*& stmt);
 
     const SqliteApi& m_api;
     sqlite3* m_db = nullptr;

@@ -1,0 +1,258 @@
+#include "pages/content/record_detail_pane.h"
+
+#include "pages/content/icon_button.h"
+#include "pages/content/menu_style.h"
+#include "pages/content/record_logic.h"
+#include "pages/content/site_avatar_view.h"
+#include "pages/content/totp_chip.h"
+#include "skin/app_theme.h"
+#include "skin/skin_provider.h"
+#include "widgets/card.h"
+#include "widgets/flat_button.h"
+#include "widgets/icon_font.h"
+#include "widgets/pill.h"
+#include "widgets/scroll_area.h"
+#include "widgets/skin_label.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kRedAccent = QColor::fromRgba(0xFFFF5252);
+const QColor kRed = QColor::fromRgba(0xFFF44336);
+const QColor kBlue = QColor::fromRgba(0xFF2196F3);
+const QString kMask = QStringLiteral("●●●●●●");
+
+QLabel* valueLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(AppTheme::font(15));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return label;
+}
+} // namespace
+
+RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
+    auto* stack = new QStackedLayout(this);
+
+    m_empty = new QWidget(this);
+    auto* emptyColumn = new QVBoxLayout(m_empty);
+    auto* emptyText =
+        new SkinLabel(QStringLiteral("暂无密码数据"), AppTheme::font(15), m_empty, &SkinItem::titleColor, 60);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyText);
+    stack->addWidget(m_empty);
+
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 24, 28, 24);
+    column->setSpacing(16);
+
+    // Header.
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    m_avatar = new SiteAvatarView(40, content);
+    header->addWidget(m_avatar);
+    m_title = new QLabel(content);
+    m_title->setFont(AppTheme::font(22, QFont::Bold));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    header->addWidget(m_title, 1);
+    m_heart = makeIconButton(MaterialIcon::favorite_border, 22, 36, QStringLiteral("切换收藏"), content);
+    header->addWidget(m_heart);
+    m_edit = new FlatButton(QStringLiteral("编辑"), content);
+    m_edit->setColors(kRedAccent, Qt::white, kRedAccent.darker(110));
+    m_edit->setPadding(18, 8);
+    m_edit->setCursor(Qt::PointingHandCursor);
+    header->addWidget(m_edit);
+    m_more = makeIconButton(MaterialIcon::more_vert, 22, 36, QStringLiteral("更多"), content);
+    header->addWidget(m_more);
+    column->addLayout(header);
+
+    // Chips.
+    auto* chips = new QHBoxLayout();
+    m_category = new Pill(QString(), content);
+    chips->addWidget(m_category);
+    chips->addStretch(1);
+    m_totp = new TotpChip(content);
+    chips->addWidget(m_totp);
+    column->addLayout(chips);
+
+    // Details card.
+    auto* card = new Card(content);
+    card->setRadius(12);
+    card->setBorderPercent(100);
+    auto* fields = new QVBoxLayout(card);
+    fields->setContentsMargins(20, 16, 20, 16);
+    fields->setSpacing(6);
+
+    auto* urlButtons = new QWidget(card);
+    auto* urlRow = new QHBoxLayout(urlButtons);
+    urlRow->setContentsMargins(0, 0, 0, 0);
+    auto* open =
+        makeIconButton(MaterialIcon::open_in_new, 18, 30, QStringLiteral("在浏览器中打开"), urlButtons);
+    auto* copyUrl =
+        makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制网址"), urlButtons);
+    urlRow->addWidget(open);
+    urlRow->addWidget(copyUrl);
+    m_smallButtons << open << copyUrl;
+    m_urlSection = addSection(fields, QStringLiteral("网址"), m_url, urlButtons);
+
+    auto* copyAccount = makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制账号"), card);
+    m_smallButtons << copyAccount;
+    addSection(fields, QStringLiteral("账号"), m_account, copyAccount);
+
+    auto* passwordButtons = new QWidget(card);
+    auto* passwordRow = new QHBoxLayout(passwordButtons);
+    passwordRow->setContentsMargins(0, 0, 0, 0);
+    m_reveal =
+        makeIconButton(MaterialIcon::visibility_off, 18, 30, QStringLiteral("显示密码"), passwordButtons);
+    auto* copyPassword =
+        makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制密码"), passwordButtons);
+    passwordRow->addWidget(m_reveal);
+    passwordRow->addWidget(copyPassword);
+    m_smallButtons << m_reveal << copyPassword;
+    addSection(fields, QStringLiteral("密码"), m_password, passwordButtons);
+
+    m_notesSection = addSection(fields, QStringLiteral("备注"), m_notes);
+    addSection(fields, QStringLiteral("最后更新"), m_updated);
+    addSection(fields, QStringLiteral("添加时间"), m_created);
+    column->addWidget(card);
+    column->addStretch(1);
+
+    m_scroll = createTransparentScrollArea(content, this);
+    stack->addWidget(m_scroll);
+
+    m_menu = new QMenu(this);
+    connect(m_heart, &QAbstractButton::clicked, this, &RecordDetailPane::likeClicked);
+    connect(m_edit, &QAbstractButton::clicked, this, &RecordDetailPane::editClicked);
+    connect(m_more, &QAbstractButton::clicked, this, [this] {
+        rebuildMenu(m_view.record.value(QStringLiteral("pinned")).toLongLong() == 1);
+        m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    });
+    connect(open, &QAbstractButton::clicked, this, &RecordDetailPane::openUrlClicked);
+    connect(copyUrl, &QAbstractButton::clicked, this, [this] {
+        Q_EMIT copyRequested(m_view.record.value(QStringLiteral("url")).toString(), QStringLiteral("网址"));
+    });
+    connect(copyAccount, &QAbstractButton::clicked, this,
+            [this] { Q_EMIT copyRequested(m_account->text(), QStringLiteral("账号")); });
+    connect(m_reveal, &QAbstractButton::clicked, this, &RecordDetailPane::revealClicked);
+    connect(copyPassword, &QAbstractButton::clicked, this, &RecordDetailPane::copyPasswordClicked);
+    connect(m_totp, &TotpChip::bindClicked, this, &RecordDetailPane::totpClicked);
+    connect(m_totp, &TotpChip::copyClicked, this, &RecordDetailPane::copyTotpClicked);
+    connect(m_totp, &TotpChip::removeClicked, this, &RecordDetailPane::removeTotpClicked);
+
+    followSkin(this, [this] { applySkin(); });
+    showView(DetailView{});
+}
+
+QWidget* RecordDetailPane::addSection(QVBoxLayout* column, const QString& label, QLabel*& value,
+                                      QWidget* extra) {
+    auto* section = new QWidget(column->parentWidget());
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(4);
+    auto* caption = new QLabel(label, section);
+    caption->setFont(AppTheme::font(13));
+    m_captions << caption;
+    layout->addWidget(caption);
+    auto* row = new QHBoxLayout();
+    value = valueLabel(section);
+    row->addWidget(value, 1);
+    if (extra) {
+        extra->setParent(section);
+        row->addWidget(extra, 0, Qt::AlignVCenter);
+    }
+    layout->addLayout(row);
+    column->addWidget(section);
+    return section;
+}
+
+void RecordDetailPane::applySkin() {
+    const SkinItem& skin = currentSkin();
+    setTextColor(m_title, skin.titleColor);
+    const QColor muted = colorAt(skin.titleColor, 60);
+    for (QLabel* caption : m_captions)
+        setTextColor(caption, muted);
+    for (QLabel* value : {m_account, m_password, m_notes, m_updated, m_created})
+        setTextColor(value, muted);
+    setTextColor(m_url, kBlue);
+    for (HoverButton* button : m_smallButtons)
+        button->setColors(muted, skin.titleColor, Qt::transparent, AppTheme::hoverTint());
+    m_more->setColors(muted, skin.titleColor, Qt::transparent, AppTheme::hoverTint());
+    const bool liked = m_view.record.value(QStringLiteral("liked")).toBool();
+    m_heart->setColors(liked ? kRed : muted, liked ? kRed : skin.titleColor, Qt::transparent,
+                       AppTheme::hoverTint());
+    styleMenu(m_menu);
+}
+
+void RecordDetailPane::rebuildMenu(bool pinned) {
+    const SkinItem& skin = currentSkin();
+    m_menu->clear();
+    styleMenu(m_menu);
+    addMenuEntry(m_menu, glyphIcon(MaterialIcon::copy_all, skin.textColor), QStringLiteral("复制详情信息"),
+                 [this] { Q_EMIT copyAllClicked(); });
+    m_menu->addSeparator();
+    addMenuEntry(m_menu,
+                 glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor,
+                           pinned ? IconStyle::Filled : IconStyle::Outlined),
+                 pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
+                 [this] { Q_EMIT pinClicked(); });
+    addMenuEntry(m_menu, glyphIcon(MaterialIcon::shield, skin.textColor), QStringLiteral("双重验证 (TOTP)"),
+                 [this] { Q_EMIT totpClicked(); });
+    addMenuEntry(m_menu, glyphIcon(MaterialIcon::delete_, kRedAccent), QStringLiteral("删除"),
+                 [this] { Q_EMIT deleteClicked(); });
+}
+
+void RecordDetailPane::showView(const DetailView& view) {
+    m_view = view;
+    auto* stack = static_cast<QStackedLayout*>(layout());
+    if (view.record.isEmpty()) {
+        stack->setCurrentWidget(m_empty);
+        return;
+    }
+    stack->setCurrentWidget(m_scroll);
+    const QVariantMap& r = view.record;
+    auto textOr = [&r](const char* key, const QString& fallback) {
+        const QVariant value = r.value(QLatin1String(key));
+        return value.isNull() ? fallback : value.toString();
+    };
+    const QString url = r.value(QStringLiteral("url")).toString();
+    const QString notes = r.value(QStringLiteral("notes")).toString();
+    m_avatar->setUrl(url);
+    const QString title = textOr("name", QStringLiteral("未知密码"));
+    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, qMax(60, m_title->width())));
+    m_title->setAccessibleName(title);
+    m_title->setToolTip(title);
+    const bool liked = r.value(QStringLiteral("liked")).toBool();
+    m_heart->setGlyph(liked ? MaterialIcon::favorite : MaterialIcon::favorite_border);
+    m_category->setText(view.categoryName);
+    m_category->updateGeometry();
+    m_urlSection->setVisible(!url.isEmpty());
+    m_url->setText(url);
+    m_account->setText(textOr("account", QStringLiteral("未知账号")));
+    m_password->setText(view.passwordVisible ? view.password : kMask);
+    // A revealed password is no label for assistive tools or tests to read out.
+    m_password->setAccessibleName(view.passwordVisible ? QStringLiteral("密码") : kMask);
+    m_reveal->setGlyph(view.passwordVisible ? MaterialIcon::visibility : MaterialIcon::visibility_off);
+    m_reveal->setToolTip(view.passwordVisible ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
+    m_reveal->setAccessibleName(m_reveal->toolTip());
+    m_notesSection->setVisible(!notes.isEmpty());
+    m_notes->setText(notes);
+    m_updated->setText(RecordLogic::formatTime(r.value(QStringLiteral("updateTime")).toString()));
+    m_created->setText(RecordLogic::formatTime(r.value(QStringLiteral("createdTime")).toString()));
+    m_totp->showState(view.totpCode, view.totpSecondsLeft, view.totpBroken);
+    applySkin();
+}
+
+void RecordDetailPane::showTotp(const std::optional<QString>& code, int secondsLeft, bool broken) {
+    m_view.totpCode = code;
+    m_view.totpSecondsLeft = secondsLeft;
+    m_view.totpBroken = broken;
+    m_totp->showState(code, secondsLeft, broken);
+}

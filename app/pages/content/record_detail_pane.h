@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class FlatButton;
+class HoverButton;
+class Pill;
+class QLabel;
+class QMenu;
+class QVBoxLayout;
+class SiteAvatarView;
+class TotpChip;
+
+// What the detail pane shows for the selected record.
+struct DetailView {
+    QVariantMap record; // the in-memory record; empty when nothing is selected
+    QString categoryName;
+    QString password; // decrypted
+    bool passwordVisible = false;
+    std::optional<QString> totpCode;
+    int totpSecondsLeft = 30;
+    bool totpBroken = false;
+};
+
+// The right side of the record page: the selected record's header, chips and details card, or
+// "暂无密码数据" when there is none.
+class RecordDetailPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordDetailPane(QWidget* parent = nullptr);
+
+    void showView(const DetailView& view);
+    // Only the one-time-code chip (the one-second tick).
+    void showTotp(const std::optional<QString>& code, int secondsLeft, bool broken);
+
+    QMenu* moreMenu() const { return m_menu; }
+    TotpChip* totpChip() const { return m_totp; }
+    QLabel* passwordLabel() const { return m_password; }
+
+Q_SIGNALS:
+    void likeClicked();
+    void editClicked();
+    void copyRequested(const QString& text, const QString& label);
+    void copyPasswordClicked();
+    void openUrlClicked();
+    void revealClicked();
+    void copyAllClicked();
+    void pinClicked();
+    void totpClicked();
+    void deleteClicked();
+    void removeTotpClicked();
+    void copyTotpClicked();
+
+private:
+    void applySkin();
+    QWidget* addSection(QVBoxLayout* column, const QString& label, QLabel*& value, QWidget* extra = nullptr);
+    void rebuildMenu(bool pinned);
+
+    QWidget* m_empty;
+    QWidget* m_scroll;
+    SiteAvatarView* m_avatar;
+    QLabel* m_title;
+    HoverButton* m_heart;
+    FlatButton* m_edit;
+    HoverButton* m_more;
+    QMenu* m_menu;
+    Pill* m_category;
+    TotpChip* m_totp;
+    QWidget* m_urlSection;
+    QLabel* m_url;
+    QLabel* m_account;
+    QLabel* m_password;
+    HoverButton* m_reveal;
+    QWidget* m_notesSection;
+    QLabel* m_notes;
+    QLabel* m_updated;
+    QLabel* m_created;
+    QList<QLabel*> m_captions;
+    QList<HoverButton*> m_smallButtons;
+    DetailView m_view;
+};

@@ -1,0 +1,128 @@
+#include "pages/content/record_list_model.h"
+
+#include "pages/content/record_logic.h"
+#include "pages/content/site_icon_cache.h"
+
+#include <QImage>
+
+RecordListModel::RecordListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant RecordListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    const RecordRow& row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return row.account.isEmpty() ? row.name : row.name + QLatin1Char(' ') + row.account;
+    case Qt::ToolTipRole:
+        return QVariant();
+    case IdRole:
+        return row.id;
+    case NameRole:
+        return row.name;
+    case AccountRole:
+        return row.account;
+    case UrlRole:
+        return row.url;
+    case PinnedRole:
+        return row.pinned;
+    case LikedRole:
+        return row.liked;
+    case SelectedRole:
+        return !m_selectedId.isNull() && row.id == m_selectedId;
+    case IconRole: {
+        if (!m_icons)
+            return QImage();
+        const QString host = SiteIconCache::hostOf(row.url);
+        if (host.isEmpty())
+            return QImage();
+        const QImage image = m_icons->icon(host);
+        if (!m_icons->isSettled(host)) {
+            QList<int>& waiting = m_waitingForIcon[host];
+            if (!waiting.contains(index.row()))
+                waiting.append(index.row());
+        }
+        return image;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+RecordRows RecordListModel::setRows(RecordRows rows, const QString& selectedId) {
+    beginResetModel();
+    std::swap(m_rows, rows);
+    m_selectedId = selectedId;
+    m_waitingForIcon.clear();
+    endResetModel();
+    return rows;
+}
+
+void RecordListModel::setRow(int row, const RecordRow& value) {
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = value;
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at);
+}
+
+void RecordListModel::removeRowAt(int row) {
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    m_waitingForIcon.clear();
+    endRemoveRows();
+}
+
+int RecordListModel::indexOfId(const QString& id) const {
+    return RecordLogic::indexOfId(m_rows, id);
+}
+
+const RecordRow* RecordListModel::rowById(const QString& id) const {
+    const int i = indexOfId(id);
+    return i >= 0 ? &m_rows.at(i) : nullptr;
+}
+
+int RecordListModel::selectedRow() const {
+    return m_selectedId.isNull() ? -1 : indexOfId(m_selectedId);
+}
+
+void RecordListModel::setSelectedId(const QString& id) {
+    if (id == m_selectedId && id.isNull() == m_selectedId.isNull())
+        return;
+    const int before = selectedRow();
+    m_selectedId = id;
+    const int after = selectedRow();
+    for (int row : {before, after}) {
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row), index(row), {SelectedRole});
+    }
+}
+
+void RecordListModel::setIconCache(SiteIconCache* cache) {
+    if (m_icons)
+        disconnect(m_icons, nullptr, this, nullptr);
+    m_icons = cache;
+    if (m_icons)
+        connect(m_icons, &SiteIconCache::ready, this, &RecordListModel::onIconReady);
+}
+
+void RecordListModel::onIconReady(const QString& host) {
+    const QList<int> rows = m_waitingForIcon.take(host);
+    for (int row : rows) {
+        if (row < m_rows.size())
+            Q_EMIT dataChanged(index(row), index(row), {IconRole});
+    }
+}

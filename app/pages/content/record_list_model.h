@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pages/content/record_row.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+
+class SiteIconCache;
+
+// The rows of one record page. Swapping the whole list resets the model; a change of one row
+// (pin, favourite, icon ready, selection) reports that row only.
+class RecordListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        AccountRole,
+        UrlRole,
+        PinnedRole,
+        LikedRole,
+        SelectedRole,
+        IconRole, // QImage, null while loading or without an icon
+    };
+
+    explicit RecordListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const RecordRows& rows() const { return m_rows; }
+    // Replaces the list and the selected id together; returns the previous list so the caller can
+    // free it elsewhere.
+    RecordRows setRows(RecordRows rows, const QString& selectedId);
+    // Replaces one row in place.
+    void setRow(int row, const RecordRow& value);
+    void removeRowAt(int row);
+
+    int indexOfId(const QString& id) const;
+    const RecordRow* rowById(const QString& id) const;
+
+    QString selectedId() const { return m_selectedId; }
+    void setSelectedId(const QString& id);
+    int selectedRow() const;
+
+    // Follow the icon cache (nullptr: rows show the globe only).
+    void setIconCache(SiteIconCache* cache);
+
+private:
+    void onIconReady(const QString& host);
+
+    RecordRows m_rows;
+    QString m_selectedId;
+    SiteIconCache* m_icons = nullptr;
+    // Rows that asked for an icon still loading, by host.
+    mutable QHash<QString, QList<int>> m_waitingForIcon;
+};

@@ -1,0 +1,265 @@
+#include "pages/content/record_list_pane.h"
+
+#include "pages/content/icon_button.h"
+#include "pages/content/menu_style.h"
+#include "pages/content/record_list_model.h"
+#include "pages/content/record_row_delegate.h"
+#include "skin/app_theme.h"
+#include "skin/skin_provider.h"
+#include "widgets/icon_font.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kRedAccent = QColor::fromRgba(0xFFFF5252);
+const QColor kRed = QColor::fromRgba(0xFFF44336);
+} // namespace
+
+RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidget(parent), m_model(model) {
+    setFixedWidth(kNarrowWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_view = new QListView(this);
+    m_view->setObjectName(QStringLiteral("RecordList"));
+    m_view->setAccessibleName(QStringLiteral("密码列表"));
+    m_view->setModel(model);
+    m_view->setItemDelegate(new RecordRowDelegate(m_view));
+    m_view->setUniformItemSizes(true);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setAutoFillBackground(false);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    column->addWidget(m_view);
+
+    m_actions = new QWidget(m_view->viewport());
+    auto* row = new QHBoxLayout(m_actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_open = makeIconButton(MaterialIcon::open_in_new, 18, 30, QStringLiteral("在默认浏览器打开"), m_actions);
+    m_heart = makeIconButton(MaterialIcon::favorite_border, 18, 30, QStringLiteral("收藏"), m_actions);
+    m_more = makeIconButton(MaterialIcon::more_vert, 18, 30, QStringLiteral("记录操作"), m_actions);
+    row->addWidget(m_open);
+    row->addWidget(m_heart);
+    row->addWidget(m_more);
+    m_actions->hide();
+    m_menu = new QMenu(this);
+
+    m_dropLine = new QWidget(m_view->viewport());
+    m_dropLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dropLine->setAutoFillBackground(true);
+    QPalette linePalette = m_dropLine->palette();
+    linePalette.setColor(QPalette::Window, kRedAccent);
+    m_dropLine->setPalette(linePalette);
+    m_dropLine->hide();
+
+    m_longPress.setSingleShot(true);
+    m_longPress.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(&m_longPress, &QTimer::timeout, this, &RecordListPane::beginDrag);
+
+    auto selectedId = [this] { return m_model->selectedId(); };
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (m_dragId.isEmpty())
+            Q_EMIT rowActivated(index.data(RecordListModel::IdRole).toString());
+    });
+    connect(m_open, &QAbstractButton::clicked, this,
+            [this, selectedId] { Q_EMIT openClicked(selectedId()); });
+    connect(m_heart, &QAbstractButton::clicked, this,
+            [this, selectedId] { Q_EMIT likeClicked(selectedId()); });
+    connect(m_more, &QAbstractButton::clicked, this, [this] {
+        // The menu acts on the row it was opened for, whatever is selected when an entry is chosen.
+        const QString id = m_model->selectedId();
+        const RecordRow* row = m_model->rowById(id);
+        if (!row)
+            return;
+        const bool pinned = row->pinned == 1;
+        const SkinItem& skin = currentSkin();
+        m_menu->clear();
+        styleMenu(m_menu);
+        addMenuEntry(m_menu, glyphIcon(MaterialIcon::edit, skin.textColor), QStringLiteral("编辑"),
+                     [this, id] { Q_EMIT editRequested(id); });
+        addMenuEntry(m_menu, glyphIcon(MaterialIcon::delete_, kRedAccent), QStringLiteral("删除"),
+                     [this, id] { Q_EMIT deleteRequested(id); });
+        addMenuEntry(m_menu,
+                     glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor,
+                               pinned ? IconStyle::Filled : IconStyle::Outlined),
+                     pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
+                     [this, id] { Q_EMIT pinRequested(id); });
+        m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid())
+                    return;
+                const QString id = current.data(RecordListModel::IdRole).toString();
+                if (id != m_model->selectedId())
+                    Q_EMIT rowActivated(id);
+            });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordListPane::placeActions);
+    connect(model, &QAbstractItemModel::modelReset, this, &RecordListPane::syncSelection);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordListPane::syncSelection);
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { placeActions(); });
+    followSkin(this, [this] { applySkin(); });
+}
+
+void RecordListPane::applySkin() {
+    const SkinItem& skin = currentSkin();
+    const QColor muted = colorAt(skin.textColor, 70);
+    m_open->setColors(muted, skin.textColor, Qt::transparent, skin.hoverColor);
+    m_more->setColors(muted, skin.textColor, colorAt(skin.selectedColor, 5), skin.hoverColor);
+    placeActions();
+    m_view->viewport()->update();
+}
+
+void RecordListPane::syncSelection() {
+    const int row = m_model->selectedRow();
+    setFixedWidth(row >= 0 ? kWideWidth : kNarrowWidth);
+    m_view->setVisible(m_model->rowCount() > 0);
+    if (row >= 0) {
+        const QModelIndex index = m_model->index(row);
+        if (m_view->currentIndex() != index) {
+            m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        }
+        m_view->scrollTo(index);
+    } else {
+        m_view->selectionModel()->clearCurrentIndex();
+    }
+    placeActions();
+    update();
+}
+
+void RecordListPane::placeActions() {
+    const int row = m_model->selectedRow();
+    if (row < 0) {
+        m_actions->hide();
+        return;
+    }
+    const RecordRow& record = m_model->rows().at(row);
+    const SkinItem& skin = currentSkin();
+    m_open->setVisible(!record.url.isEmpty());
+    m_heart->setGlyph(record.liked ? MaterialIcon::favorite : MaterialIcon::favorite_border);
+    const QColor heart = record.liked ? kRed : colorAt(skin.textColor, 70);
+    m_heart->setColors(heart, record.liked ? kRed : skin.textColor, Qt::transparent, skin.hoverColor);
+    m_actions->adjustSize();
+    const QRect rect = m_view->visualRect(m_model->index(row));
+    m_actions->move(rect.right() - m_actions->width() - 10,
+                    rect.top() + (rect.height() - m_actions->height()) / 2);
+    m_actions->setVisible(rect.isValid() && rect.intersects(m_view->viewport()->rect()));
+    m_actions->raise();
+}
+
+int RecordListPane::gapAt(int y) const {
+    const QModelIndex index = m_view->indexAt(QPoint(4, y));
+    if (!index.isValid())
+        return y < 0 ? 0 : m_model->rowCount();
+    const QRect rect = m_view->visualRect(index);
+    return index.row() + (y > rect.center().y() ? 1 : 0);
+}
+
+void RecordListPane::beginDrag() {
+    if (m_pressId.isEmpty() || !m_reorderEnabled)
+        return;
+    m_dragId = m_pressId;
+    m_view->viewport()->setCursor(Qt::ClosedHandCursor);
+}
+
+void RecordListPane::endDrag(bool drop) {
+    m_longPress.stop();
+    const QString id = m_dragId;
+    m_dragId.clear();
+    m_pressId.clear();
+    m_dropLine->hide();
+    m_view->viewport()->unsetCursor();
+    if (!drop || id.isEmpty() || !m_reorderEnabled)
+        return;
+    const QPoint pos = m_view->viewport()->mapFromGlobal(QCursor::pos());
+    Q_EMIT reorderRequested(id, gapAt(pos.y()));
+}
+
+bool RecordListPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            placeActions();
+            break;
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
+                m_pressId = index.isValid() ? index.data(RecordListModel::IdRole).toString() : QString();
+                m_pressPos = mouse->position().toPoint();
+                if (!m_pressId.isEmpty())
+                    m_longPress.start();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!m_dragId.isEmpty()) {
+                const int gap = gapAt(mouse->position().toPoint().y());
+                int y = 0;
+                if (gap < m_model->rowCount())
+                    y = m_view->visualRect(m_model->index(gap)).top();
+                else if (m_model->rowCount() > 0)
+                    y = m_view->visualRect(m_model->index(m_model->rowCount() - 1)).bottom();
+                m_dropLine->setGeometry(8, y - 1, m_view->viewport()->width() - 16, 3);
+                m_dropLine->show();
+                m_dropLine->raise();
+                return true;
+            }
+            if (m_longPress.isActive() && (mouse->position().toPoint() - m_pressPos).manhattanLength() >
+                                              QGuiApplication::styleHints()->startDragDistance())
+                m_longPress.stop();
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!m_dragId.isEmpty()) {
+                endDrag(true);
+                return true;
+            }
+            m_longPress.stop();
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !m_dragId.isEmpty()) {
+            endDrag(false);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Q_EMIT enterPressed();
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            Q_EMIT copyPressed();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            Q_EMIT deletePressed();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordListPane::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const SkinItem& skin = currentSkin();
+    painter.fillRect(rect(), m_model->selectedRow() >= 0 ? skin.panelColor : skin.background);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+class HoverButton;
+class QListView;
+class QMenu;
+class RecordListModel;
+
+// The left side of the record page: the rows of the model, 350 wide on panelColor while a record
+// is selected, 320 wide on the background without rows otherwise. The selected row carries its
+// open, heart and "more" buttons; a long press picks a row up for dragging to a new place.
+class RecordListPane : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideWidth = 350;
+    static constexpr int kNarrowWidth = 320;
+
+    RecordListPane(RecordListModel* model, QWidget* parent = nullptr);
+
+    QListView* view() const { return m_view; }
+    QMenu* rowMenu() const { return m_menu; }
+    // Follows the model's selected id: current index, width, the row buttons.
+    void syncSelection();
+    // Whether a drop may start a reorder (false while the previous one is being written).
+    void setReorderEnabled(bool enabled) { m_reorderEnabled = enabled; }
+
+Q_SIGNALS:
+    void rowActivated(const QString& id);
+    void openClicked(const QString& id);
+    void likeClicked(const QString& id);
+    void editRequested(const QString& id);
+    void deleteRequested(const QString& id);
+    void pinRequested(const QString& id);
+    // The row of this id was dropped at the gap before row `gap` (gaps counted before the move).
+    void reorderRequested(const QString& id, int gap);
+    // Keys on the list: Enter, Ctrl+C, Delete.
+    void enterPressed();
+    void copyPressed();
+    void deletePressed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void placeActions();
+    void applySkin();
+    void beginDrag();
+    void endDrag(bool drop);
+    int gapAt(int y) const;
+
+    RecordListModel* m_model;
+    QListView* m_view;
+    QWidget* m_actions;
+    HoverButton* m_open;
+    HoverButton* m_heart;
+    HoverButton* m_more;
+    QMenu* m_menu;
+    QWidget* m_dropLine;
+    QTimer m_longPress;
+    QPoint m_pressPos;
+    QString m_pressId;
+    QString m_dragId;
+    bool m_reorderEnabled = true;
+};

@@ -1,0 +1,121 @@
+#include "pages/content/record_loader.h"
+
+#include "core/database/db_helper.h"
+#include "utils/lockwren_error.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <atomic>
+
+struct RecordLoader::Shared {
+    RecordQuery query;
+    int dataVersion = 0;
+    std::atomic<int> interested{0};
+    QFuture<std::optional<Outcome>> future;
+};
+
+namespace {
+std::atomic<int> g_run{0};
+std::atomic<int> g_skipped{0};
+
+// Loads some page still holds (running or ended), for sharing: every write is followed by a raised
+// data version, so an ended load at the current version is as good as a new one. Touched on the UI
+// thread only.
+QList<std::weak_ptr<RecordLoader::Shared>>& pending() {
+    static QList<std::weak_ptr<RecordLoader::Shared>> list;
+    return list;
+}
+
+std::shared_ptr<RecordLoader::Shared> findPending(const RecordQuery& query, int dataVersion) {
+    auto& list = pending();
+    for (auto it = list.begin(); it != list.end();) {
+        auto shared = it->lock();
+        if (!shared) {
+            it = list.erase(it);
+            continue;
+        }
+        if (shared->dataVersion == dataVersion && shared->query == query)
+            return shared;
+        ++it;
+    }
+    return nullptr;
+}
+
+QCoro::Task<void> runShared(std::shared_ptr<RecordLoader::Shared> shared,
+                            std::shared_ptr<QPromise<std::optional<RecordLoader::Outcome>>> promise) {
+    std::optional<RecordLoader::Outcome> result;
+    try {
+        Database* db = co_await DBHelper::database();
+        // The job holds only what it needs: whether anyone still wants the rows is read when it starts.
+        const RecordQuery query = shared->query;
+        std::shared_ptr<RecordLoader::Shared> interest = shared;
+        auto job = [query, interest](SqliteConnection& connection) -> std::optional<RecordRows> {
+            if (interest->interested.load() <= 0) {
+                ++g_skipped;
+                return std::nullopt;
+            }
+            ++g_run;
+            return readRecordRows(connection, query);
+        };
+        std::optional<RecordRows> rows = co_await db->run(job);
+        if (rows)
+            result = RecordLoader::Outcome{std::move(*rows), QString()};
+    } catch (const std::exception& e) {
+        result = RecordLoader::Outcome{RecordRows(), errorText(e)};
+    }
+    promise->addResult(std::move(result));
+    promise->finish();
+}
+} // namespace
+
+RecordLoader::RecordLoader() = default;
+
+RecordLoader::~RecordLoader() {
+    if (m_current)
+        --m_current->interested;
+}
+
+QFuture<std::optional<RecordLoader::Outcome>> RecordLoader::load(const RecordQuery& query, int dataVersion) {
+    if (m_current)
+        --m_current->interested;
+    std::shared_ptr<Shared> shared = findPending(query, dataVersion);
+    // A load nobody wants any more may already be skipped on the database thread: never join it.
+    if (shared && shared->interested.load() <= 0)
+        shared.reset();
+    if (!shared) {
+        shared = std::make_shared<Shared>();
+        shared->query = query;
+        shared->dataVersion = dataVersion;
+        auto promise = std::make_shared<QPromise<std::optional<Outcome>>>();
+        promise->start();
+        shared->future = promise->future();
+        pending().append(shared);
+        ++shared->interested;
+        m_current = shared;
+        runShared(shared, promise);
+    } else {
+        ++shared->interested;
+        m_current = shared;
+    }
+    return shared->future;
+}
+
+void RecordLoader::releaseLater(RecordRows rows) {
+    if (rows.isEmpty())
+        return;
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    (void)QtConcurrent::run(&pool, [rows = std::move(rows)]() mutable { rows = RecordRows(); });
+}
+
+int RecordLoader::queriesRun() {
+    return g_run.load();
+}
+
+int RecordLoader::queriesSkipped() {
+    return g_skipped.load();
+}

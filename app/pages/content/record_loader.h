@@ -1,0 +1,42 @@
+#pragma once
+
+#include "pages/content/record_row.h"
+
+#include <QFuture>
+
+#include <memory>
+#include <optional>
+
+// Loads record lists for the pages. A page's newer load makes its older one moot: a load still
+// queued on the database thread when every page that asked for it has moved on is skipped there.
+// Pages asking for the same query at the same data version share one run and one row list, also
+// when the other page's load has already ended.
+class RecordLoader {
+public:
+    struct Outcome {
+        RecordRows rows;
+        QString error; // not empty: the query failed
+    };
+
+    RecordLoader();
+    ~RecordLoader();
+    RecordLoader(const RecordLoader&) = delete;
+    RecordLoader& operator=(const RecordLoader&) = delete;
+
+    // Starts (or joins) a load and gives up interest in this loader's previous one. The result is
+    // none when the load was skipped because nobody wanted it any more; callers also drop results of
+    // loads their newer ones replaced.
+    QFuture<std::optional<Outcome>> load(const RecordQuery& query, int dataVersion);
+
+    // Hands a list to a worker thread to be freed there (a large list takes a while to free).
+    static void releaseLater(RecordRows rows);
+
+    // Tests: how many queries ran on the database thread, and how many were skipped there.
+    static int queriesRun();
+    static int queriesSkipped();
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_current;
+};

@@ -1,0 +1,27 @@
+#include "pages/content/site_avatar_view.h"
+
+#include "pages/content/site_icon_cache.h"
+#include "skin/skin_provider.h"
+
+#include <QPainter>
+
+SiteAvatarView::SiteAvatarView(int diameter, QWidget* parent) : QWidget(parent) {
+    setFixedSize(diameter, diameter);
+    connect(&SiteIconCache::instance(), &SiteIconCache::ready, this, [this](const QString& host) {
+        if (host == m_host)
+            update();
+    });
+    followSkin(this);
+}
+
+void SiteAvatarView::setUrl(const QString& url) {
+    m_host = SiteIconCache::hostOf(url);
+    update();
+}
+
+void SiteAvatarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const SkinItem& skin = currentSkin();
+    SiteAvatar::paint(painter, QRectF(rect()), SiteIconCache::instance().icon(m_host),
+                      colorAt(skin.titleColor, 10), colorAt(skin.titleColor, 70));
+}
