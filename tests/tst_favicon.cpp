@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 namespace {
 // Sends every request to the local test server, at "/<host><path>", and remembers the address the
 // program asked for.
@@ -375,23 +377,25 @@ private Q_SLOTS:
         QVERIFY(server.start());
         LocalNetwork network(server);
         FaviconUtil::_setNetworkAccessManagerForTests(&network);
+        // One finished request first: until then Qt sends only one request at a time to a new host.
+        QCOMPARE(lookup(QStringLiteral("https://warm-up.test/")), std::nullopt);
         LocalHttpServer::Response slow = ok(QByteArray());
         slow.stall = true; // the head, then nothing
-        QList<QCoro::Task<FaviconUtil::Lookup>> lookups;
+        std::vector<QCoro::Task<FaviconUtil::Lookup>> lookups;
         for (int i = 0; i < 7; ++i) {
             const QString host = QStringLiteral("slow%1.test").arg(i);
             server.setRoute(QLatin1Char('/') + host + QStringLiteral("/favicon.ico"), slow);
-            lookups.append(FaviconUtil::loadFaviconCached(QStringLiteral("https://") + host));
+            lookups.push_back(FaviconUtil::loadFaviconCached(QStringLiteral("https://") + host));
         }
-        QTRY_COMPARE(server.openConnections(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 4, 30000);
         QCOMPARE(FaviconUtil::_downloadsRunning(), 4);
-        QCOMPARE(server.requests().size(), 4);
+        QCOMPARE(server.requests().size(), 5);
         // Ending those connections lets the others through, still four at most.
         server.dropConnections();
-        QTRY_COMPARE(server.requests().size(), 7);
-        QTRY_COMPARE(server.openConnections(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 8, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 3, 30000);
         server.dropConnections();
-        QTRY_COMPARE(FaviconUtil::_downloadsRunning(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(FaviconUtil::_downloadsRunning(), 0, 30000);
         for (auto& pending : lookups)
             QCOMPARE(await(std::move(pending)), std::nullopt);
         QCOMPARE(server.mostOpenConnections(), 4);

@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <vector>
+
 namespace {
 // PBKDF2-HMAC-SHA256 written out block by block, with Qt's own HMAC, to hold the library version against.
 QByteArray plainPbkdf2(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
@@ -43,7 +45,10 @@ const QString kKeyFor10000001 = QStringLiteral("SpQNhdYXrLWXpi4RBm12eqUlC2zK-DYX
 
 // Verifies "pw" against stored and counts the outcome.
 QCoro::Task<void> verifyCounting(QString stored, int* finished, int* matched) {
-    if (co_await PasswordHash::verifyAsync(QStringLiteral("pw"), stored))
+    const QString password = QStringLiteral("pw");
+    auto pending = PasswordHash::verifyAsync(password, stored);
+    const bool ok = co_await std::move(pending);
+    if (ok)
         ++*matched;
     ++*finished;
 }
@@ -270,9 +275,9 @@ private Q_SLOTS:
         const int jobs = QThreadPool::globalInstance()->maxThreadCount() + 2;
         int finished = 0;
         int matched = 0;
-        QList<QCoro::Task<void>> running;
+        std::vector<QCoro::Task<void>> running;
         for (int i = 0; i < jobs; ++i)
-            running.append(verifyCounting(slow, &finished, &matched));
+            running.push_back(verifyCounting(slow, &finished, &matched));
         QCOMPARE(await(runOnSharedPool()), 42);
         QCOMPARE(finished, 0);
 

@@ -28,9 +28,9 @@ QCoro::Task<std::optional<QByteArray>> DeviceKeyManager::getKey() {
     if (!decoded)
         throw LockwrenError(QStringLiteral("Invalid Base64 in the stored device key"));
     // An empty or short entry would fail every field later; say so now and leave it alone.
-    if (decoded->size() != kKeyLength)
+    if ((*decoded).size() != kKeyLength)
         throw LockwrenError(QStringLiteral("Stored device key has %1 bytes instead of %2")
-                                .arg(decoded->size())
+                                .arg((*decoded).size())
                                 .arg(kKeyLength));
     co_return *decoded;
 }

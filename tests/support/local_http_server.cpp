@@ -98,7 +98,7 @@ void LocalHttpServer::answer(QTcpSocket* socket, const QByteArray& requestHead) 
 void LocalHttpServer::stream(QTcpSocket* socket, qint64 bytes) {
     // Tops the socket up whenever it has sent what it held, until the total is reached or the
     // client goes away.
-    constexpr qint64 kPiece = 64 * 1024;
+    static constexpr qint64 kPiece = 64 * 1024;
     auto left = std::make_shared<qint64>(bytes);
     auto topUp = [this, socket, left] {
         while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState &&
