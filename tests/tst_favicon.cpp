@@ -1,5 +1,6 @@
 #include "utils/favicon.h"
 #include "utils/favicon_avatar.h"
+#include "utils/network.h"
 #include "widgets/icon_font.h"
 
 #include "support/await.h"
@@ -11,7 +12,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
 
 namespace {
 // Sends every request to the local test server, at "/<host><path>", and remembers the address the
@@ -299,6 +303,111 @@ private Q_SLOTS:
         for (int x = 4; x < 28; ++x)
             colours.insert(shown.pixel(x, 16));
         QVERIFY(colours.size() > 1);
+    }
+
+    // The body bound: an icon of exactly the limit is kept, one byte more and an endless one are not
+    // (and the endless one is not read to its end).
+    void iconSizeIsBounded_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("512 KiB") << FaviconUtil::kMaxIconBytes << false << true;
+        QTest::newRow("512 KiB + 1") << FaviconUtil::kMaxIconBytes + 1 << false << false;
+        QTest::newRow("endless") << qint64(64) * 1024 * 1024 << true << false;
+    }
+    void iconSizeIsBounded() {
+        QFETCH(qint64, size);
+        QFETCH(bool, streamed);
+        QFETCH(bool, cached);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalNetwork network(server);
+        FaviconUtil::_setNetworkAccessManagerForTests(&network);
+        LocalHttpServer::Response response = ok(QByteArray());
+        if (streamed) {
+            response.streamBytes = size;
+        } else {
+            // A real image padded to the size: readers stop at the image's end.
+            response.body = pngOf(Qt::red);
+            response.body.append(QByteArray(int(size - response.body.size()), '\0'));
+        }
+        server.setRoute(QStringLiteral("/big.test/favicon.ico"), response);
+        const FaviconUtil::Lookup result = lookup(QStringLiteral("https://big.test/"));
+        FaviconUtil::_setNetworkAccessManagerForTests(m_network.get());
+        QCOMPARE(result.has_value(), cached);
+        QCOMPARE(QFile::exists(cacheFile(QStringLiteral("big.test.ico"))), cached);
+        QCOMPARE(FaviconUtil::_failedHosts.contains(QStringLiteral("big.test")), !cached);
+        if (streamed)
+            QVERIFY2(server.streamedBytes() < size, qPrintable(QString::number(server.streamedBytes())));
+        QVERIFY(filesBelow(FaviconUtil::_cacheFolder()).size() <= 1); // no scratch file left
+    }
+
+    void onlyImagesAreCached_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("html page") << QByteArray("<html><body>Welcome</body></html>");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("png header only") << pngOf(Qt::red).left(16);
+    }
+    void onlyImagesAreCached() {
+        QFETCH(QByteArray, body);
+        m_server.setRoute(QStringLiteral("/page.test/favicon.ico"), ok(body));
+        QCOMPARE(lookup(QStringLiteral("https://page.test/")), std::nullopt);
+        QVERIFY(!QFile::exists(cacheFile(QStringLiteral("page.test.ico"))));
+        QVERIFY(FaviconUtil::_failedHosts.contains(QStringLiteral("page.test")));
+    }
+
+    // A link planted where the icon goes is replaced by the icon; what it points to stays untouched.
+    void linkAtTheCacheFileIsNotWrittenThrough() {
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        QVERIFY(QDir().mkpath(FaviconUtil::_cacheFolder()));
+        const QString file = cacheFile(QStringLiteral("linked.test.ico"));
+        QVERIFY(QFile::link(victim, file)); // dangling: the lookup downloads
+        const QByteArray icon = pngOf(Qt::blue);
+        m_server.setRoute(QStringLiteral("/linked.test/favicon.ico"), ok(icon));
+        QCOMPARE(lookup(QStringLiteral("https://linked.test/")), FaviconUtil::Lookup(file));
+        QVERIFY(!QFile::exists(victim));
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(TestFiles::read(file), icon);
+    }
+
+    void atMostFourDownloadsAtOnce() {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalNetwork network(server);
+        FaviconUtil::_setNetworkAccessManagerForTests(&network);
+        LocalHttpServer::Response slow = ok(QByteArray());
+        slow.stall = true; // the head, then nothing: each download ends by the (shortened) stall limit
+        Network::setStallTimeoutForTests(std::chrono::milliseconds(200));
+        std::vector<QCoro::Task<FaviconUtil::Lookup>> lookups;
+        for (int i = 0; i < 7; ++i) {
+            const QString host = QStringLiteral("slow%1.test").arg(i);
+            server.setRoute(QLatin1Char('/') + host + QStringLiteral("/favicon.ico"), slow);
+            lookups.push_back(FaviconUtil::loadFaviconCached(QStringLiteral("https://") + host));
+        }
+        // Four hold a slot; the other three wait for one.
+        QCOMPARE(FaviconUtil::_downloadsRunning(), 4);
+        for (auto& pending : lookups)
+            QCOMPARE(await(std::move(pending)), std::nullopt);
+        Network::setStallTimeoutForTests(std::chrono::seconds(10));
+        QCOMPARE(FaviconUtil::_downloadsRunning(), 0);
+        QVERIFY(server.mostOpenConnections() <= 4);
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(FaviconUtil::_failedHosts.contains(QStringLiteral("slow%1.test").arg(i)));
+        FaviconUtil::_setNetworkAccessManagerForTests(m_network.get());
+    }
+
+    void stalledDownloadIsAbandoned() {
+        LocalHttpServer::Response slow = ok(QByteArray());
+        slow.stall = true;
+        m_server.setRoute(QStringLiteral("/stall.test/favicon.ico"), slow);
+        // The stall limit shortened from 10 seconds for the test.
+        Network::setStallTimeoutForTests(std::chrono::milliseconds(100));
+        const FaviconUtil::Lookup result = lookup(QStringLiteral("https://stall.test/"));
+        Network::setStallTimeoutForTests(std::chrono::seconds(10));
+        QCOMPARE(result, std::nullopt);
+        QVERIFY(FaviconUtil::_failedHosts.contains(QStringLiteral("stall.test")));
     }
 
     void globeGlyphIsAvailable() {

@@ -108,6 +108,10 @@ private Q_SLOTS:
         QTest::newRow("cjk") << QStringLiteral("密码");
         QTest::newRow("emoji and colon") << QStringLiteral("🔑 key: value");
         QTest::newRow("long") << QString(5000, QLatin1Char('x'));
+        // U+FEFF at the start is part of the secret, not a byte-order mark to drop.
+        QTest::newRow("leading U+FEFF") << QStringLiteral("\uFEFFsecret");
+        QTest::newRow("only U+FEFF") << QStringLiteral("\uFEFF");
+        QTest::newRow("two U+FEFF") << QStringLiteral("\uFEFF\uFEFFx");
     }
 
     void roundTrip() {

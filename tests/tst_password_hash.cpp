@@ -5,6 +5,10 @@
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <vector>
 
 namespace {
 // PBKDF2-HMAC-SHA256 written out block by block, with Qt's own HMAC, to hold the library version against.
@@ -34,6 +38,24 @@ QString smallHash(const QString& password, int iterations = 1000) {
     return QStringLiteral("pbkdf2$%1$%2$%3")
         .arg(iterations)
         .arg(b64url(salt), b64url(PasswordHash::_pbkdf2(password, salt, iterations, 32)));
+}
+
+// PBKDF2-HMAC-SHA256 of "pw" with the salt "0123456789abcdef01234567" and 10,000,001 iterations.
+const QString kKeyFor10000001 = QStringLiteral("SpQNhdYXrLWXpi4RBm12eqUlC2zK-DYXk60P15Hh9E0=");
+
+// Verifies "pw" against stored and counts the outcome.
+QCoro::Task<void> verifyCounting(QString stored, int* finished, int* matched) {
+    const QString password = QStringLiteral("pw");
+    auto pending = PasswordHash::verifyAsync(password, stored);
+    const bool ok = co_await std::move(pending);
+    if (ok)
+        ++*matched;
+    ++*finished;
+}
+
+QCoro::Task<int> runOnSharedPool() {
+    auto job = [] { return 42; };
+    co_return co_await QtConcurrent::run(job);
 }
 
 QString python() {
@@ -213,6 +235,69 @@ private Q_SLOTS:
         QVERIFY(await(PasswordHash::verifyAsync(QStringLiteral("async pw"), stored)));
         QVERIFY(!await(PasswordHash::verifyAsync(QStringLiteral("async pX"), stored)));
         QVERIFY(!await(PasswordHash::verifyAsync(QStringLiteral("async pw"), QStringLiteral("pbkdf2$x"))));
+    }
+
+    // Tampered texts whose cost is out of bounds are refused before any work is done. Each row is
+    // otherwise correct for "pw", so only the bound makes it false.
+    void costBeyondTheBoundsIsRefused_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("matches");
+        const QByteArray salt("0123456789abcdef01234567");
+        auto text = [&](int iterations, const QByteArray& key) {
+            return QStringLiteral("pbkdf2$%1$%2$%3").arg(iterations).arg(b64url(salt), b64url(key));
+        };
+        QTest::newRow("key of 64 bytes")
+            << text(2, PasswordHash::_pbkdf2(QStringLiteral("pw"), salt, 2, 64)) << true;
+        QTest::newRow("key of 65 bytes")
+            << text(2, PasswordHash::_pbkdf2(QStringLiteral("pw"), salt, 2, 65)) << false;
+        QTest::newRow("key of 64 KB")
+            << text(1, PasswordHash::_pbkdf2(QStringLiteral("pw"), salt, 1, 65536)) << false;
+        // Computed once outside (Python's hashlib): the right key for 10,000,001 iterations.
+        QTest::newRow("count 10,000,001")
+            << QStringLiteral("pbkdf2$10000001$") + b64url(salt) + QStringLiteral("$") + kKeyFor10000001
+            << false;
+        QTest::newRow("count 2147483647")
+            << QStringLiteral("pbkdf2$2147483647$") + b64url(salt) + QStringLiteral("$") + kKeyFor10000001
+            << false;
+    }
+    void costBeyondTheBoundsIsRefused() {
+        QFETCH(QString, stored);
+        QFETCH(bool, matches);
+        QCOMPARE(PasswordHash::verify(QStringLiteral("pw"), stored), matches);
+        QCOMPARE(await(PasswordHash::verifyAsync(QStringLiteral("pw"), stored)), matches);
+    }
+
+    // Hashes that fill every hashing thread leave the shared pool free, and can be called off.
+    void hashingKeepsOffTheSharedPoolAndCanBeCancelled() {
+        const QByteArray salt("0123456789abcdef01234567");
+        const QString slow = QStringLiteral("pbkdf2$10000000$") + b64url(salt) + QStringLiteral("$") +
+                             b64url(QByteArray(32, 'k'));
+        const int jobs = QThreadPool::globalInstance()->maxThreadCount() + 2;
+        int finished = 0;
+        int matched = 0;
+        std::vector<QCoro::Task<void>> running;
+        for (int i = 0; i < jobs; ++i)
+            running.push_back(verifyCounting(slow, &finished, &matched));
+        QCOMPARE(await(runOnSharedPool()), 42);
+        QCOMPARE(finished, 0);
+
+        PasswordHash::cancelRunning();
+        QTRY_COMPARE(finished, jobs);
+        QCOMPARE(matched, 0);
+        // Later hashes run normally.
+        QVERIFY(await(PasswordHash::verifyAsync(QStringLiteral("pw"), smallHash(QStringLiteral("pw")))));
+    }
+
+    // Quitting does not wait for hashes that are still running.
+    void programEndsWhileHashesRun() {
+        QProcess helper;
+        helper.start(QStringLiteral(LOCKWREN_BINARY_DIR "/bin/hash_at_quit"));
+        QVERIFY(helper.waitForStarted());
+        // Each of its hashes alone takes many seconds; ending must not wait for them.
+        QVERIFY2(helper.waitForFinished(20000), "the program kept running after quit");
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        QCOMPARE(helper.readAllStandardOutput(), QByteArray("quitting\n"));
     }
 
     void badParametersThrow() {

@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <climits>
 
 namespace {
 // A hash text with a small count: verify uses the stored count, so unlocking stays quick in tests.
@@ -103,7 +106,9 @@ private Q_SLOTS:
         SecurityProvider provider(nullptr, false);
         QCOMPARE(provider.autoLockMinutes(), 5);
         QCOMPARE(provider.autoLockDescription(), QStringLiteral("5 分钟"));
-        QVERIFY(!provider.isLocked());
+        // Locked until the stored master password is known.
+        QVERIFY(provider.isLocked());
+        QVERIFY(provider.settingsPending());
         QVERIFY(!provider.hasMasterPassword());
         QVERIFY(!provider.updateTriggered());
         QVERIFY(!provider.settingsLoaded());
@@ -324,6 +329,10 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QVERIFY(f.provider.isLocked());
         QVERIFY(!f.provider.settingsLoaded());
+        QVERIFY(!f.provider.settingsPending());
+        QVERIFY(f.provider.settingsError().startsWith(QStringLiteral("Exception: ")));
+        QCOMPARE(f.provider.settingsProblem(),
+                 QStringLiteral("无法读取安全设置: ") + f.provider.settingsError());
         QVERIFY(!f.provider.updateTriggered());
         f.provider.unlock(); // not reached from the lock screen without a matching password
         f.provider.lock();
@@ -362,6 +371,84 @@ private Q_SLOTS:
         QVERIFY(!f.provider.isLocked());
         QVERIFY(!f.provider.hasMasterPassword());
         QTRY_COMPARE(f.checks, 1);
+    }
+
+    void heldBackReadKeepsTheStateLocked_data() {
+        QTest::addColumn<bool>("passwordStored");
+        QTest::newRow("password stored") << true;
+        QTest::newRow("none stored") << false;
+    }
+    void heldBackReadKeepsTheStateLocked() {
+        QFETCH(bool, passwordStored);
+        const QString before = passwordStored ? quickHash(QStringLiteral("owner")) : QString();
+        if (passwordStored)
+            await(DBHelper::saveMasterPassword(before));
+        else
+            await(DBHelper::database());
+        QSemaphore gate;
+        auto held = DBHelper::_runOnDatabaseThread([&gate] { gate.acquire(); });
+        Fixture f;
+        QSignalSpy changed(&f.provider, &SecurityProvider::changed);
+        auto pending = f.provider.init();
+
+        QVERIFY(f.provider.isLocked());
+        QVERIFY(f.provider.settingsPending());
+        QVERIFY(!f.provider.settingsProblem().isEmpty());
+        // Nothing opens and nothing is stored while the stored password is unknown.
+        f.provider.unlock();
+        QVERIFY(f.provider.isLocked());
+        QVERIFY_THROWS_EXCEPTION(LockwrenError,
+                                 await(f.provider.setMasterPassword(QStringLiteral("intruder"))));
+        QVERIFY(!f.provider.hasMasterPassword());
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!f.provider.updateTriggered());
+
+        gate.release();
+        await(std::move(held));
+        await(std::move(pending));
+        QVERIFY(f.provider.settingsLoaded());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f.provider.isLocked(), passwordStored);
+        QCOMPARE(f.provider.updateTriggered(), !passwordStored);
+        QCOMPARE(await(DBHelper::getMasterPassword()).value_or(QString()), before);
+        QVERIFY(f.provider.settingsProblem().isEmpty());
+    }
+
+    void storedAutoLockTimes_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("applied");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("never") << -1 << -1 << false;
+        QTest::newRow("1") << 1 << 1 << false;
+        QTest::newRow("45") << 45 << 45 << false;
+        QTest::newRow("0") << 0 << 5 << true;
+        QTest::newRow("-2") << -2 << 5 << true;
+        QTest::newRow("most negative") << INT_MIN << 5 << true;
+    }
+    void storedAutoLockTimes() {
+        QFETCH(int, stored);
+        QFETCH(int, applied);
+        QFETCH(bool, reported);
+        await(DBHelper::saveMasterPassword(quickHash(QStringLiteral("pw"))));
+        await(DBHelper::saveAutoLockMinutes(stored));
+        Fixture f;
+        f.provider.setMinuteLengthMs(1000);
+        ConsoleCapture console;
+        await(f.provider.init());
+        QCOMPARE(f.provider.autoLockMinutes(), applied);
+        QCOMPARE(
+            console.contains(QStringLiteral("自动锁定时间无效，改用 5 分钟: ") + QString::number(stored)),
+            reported);
+        unlockWith(f.provider, QStringLiteral("pw"));
+        QVERIFY(!f.provider.isLocked());
+        if (applied == -1) {
+            QVERIFY(!f.provider.lockTimer());
+        } else {
+            QVERIFY(f.provider.lockTimer());
+            QCOMPARE(f.provider.lockTimer()->interval(), applied * 1000);
+        }
+        // The stored value itself is left as it is.
+        QCOMPARE(await(DBHelper::getAutoLockMinutes()), std::optional<int>(stored));
     }
 
     void emptyStoredValueIsNoPassword() {

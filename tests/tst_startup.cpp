@@ -202,16 +202,32 @@ private Q_SLOTS:
         QCOMPARE(await(DBHelper::getAllCategories()).size(), 5);
     }
 
+    void keyFailureIsReportedAndPassedOver_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("not Base64") << QStringLiteral("not*base64")
+                                    << QStringLiteral(
+                                           "密钥获取失败: Invalid Base64 in the stored device key");
+        QTest::newRow("empty") << QString()
+                               << QStringLiteral("密钥获取失败: Stored device key has 0 bytes instead of 32");
+        QTest::newRow("16 bytes") << QString::fromLatin1(QByteArray(16, 'k').toBase64())
+                                  << QStringLiteral(
+                                         "密钥获取失败: Stored device key has 16 bytes instead of 32");
+        QTest::newRow("33 bytes") << QString::fromLatin1(QByteArray(33, 'k').toBase64())
+                                  << QStringLiteral(
+                                         "密钥获取失败: Stored device key has 33 bytes instead of 32");
+    }
     void keyFailureIsReportedAndPassedOver() {
+        QFETCH(QString, stored);
+        QFETCH(QString, line);
         FreshVault vault;
-        KeychainEntry::write(QStringLiteral("not*base64"));
+        KeychainEntry::write(stored);
         ConsoleCapture console;
         await(Startup::prepareServices());
-        QVERIFY2(
-            console.lines().contains(QStringLiteral("密钥获取失败: Invalid Base64 in the stored device key")),
-            qPrintable(show(console.lines())));
+        QVERIFY2(console.lines().contains(line), qPrintable(show(console.lines())));
         QVERIFY(console.lines().contains(QStringLiteral("数据库创建完成")));
-        QCOMPARE(KeychainEntry::read(), std::optional<QString>(QStringLiteral("not*base64")));
+        // The entry is left as it was.
+        QCOMPARE(KeychainEntry::read(), std::optional<QString>(stored));
     }
 };
 

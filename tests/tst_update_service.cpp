@@ -1,4 +1,5 @@
 #include "core/update_service.h"
+#include "desktop/private_files.h"
 #include "utils/lockwren_error.h"
 
 #include "support/await.h"
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kDocumentPath = QStringLiteral("/api/version?version=1.0.0");
@@ -70,8 +74,8 @@ private Q_SLOTS:
         QCOMPARE(UpdateService::currentVersion(), QStringLiteral("1.0.0"));
         QCOMPARE(UpdateService::installerArguments(),
                  QStringList({"/SILENT", "/CLOSEAPPLICATIONS", "/RESTARTAPPLICATIONS"}));
-        QVERIFY(
-            UpdateService::downloadPath().endsWith(QStringLiteral("lockwren_new/lockwren_new_update.exe")));
+        QVERIFY(UpdateService::downloadPath().endsWith(
+            QStringLiteral("lockwren_new/update/lockwren_new_update.exe")));
         QVERIFY(UpdateService::downloadPath().startsWith(qEnvironmentVariable("ALLUSERSPROFILE")));
         QVERIFY(UpdateService::defaultEndpoint().startsWith(QStringLiteral("https://")));
         qunsetenv("LOCKWREN_UPDATE_URL");
@@ -181,6 +185,15 @@ private Q_SLOTS:
             << QByteArray("caf\xe9") << "application/json; charset=ISO-8859-1" << QStringLiteral("café");
         QTest::newRow("quoted charset")
             << utf8 << "text/plain; charset=\"utf-8\"" << QStringLiteral("更新 é");
+        // Any charset the toolkit knows by name; Latin-1 only for one it does not know.
+        QTest::newRow("gbk") << QByteArray("\xb8\xfc\xd0\xc2") << "application/json; charset=GBK"
+                             << QStringLiteral("更新");
+        QTest::newRow("shift_jis") << QByteArray("\x83\x65\x83\x58\x83\x67")
+                                   << "text/plain; charset=Shift_JIS" << QStringLiteral("テスト");
+        QTest::newRow("windows-1252")
+            << QByteArray("\x80 caf\xe9") << "text/plain; charset=windows-1252" << QStringLiteral("€ café");
+        QTest::newRow("unknown charset is latin-1")
+            << QByteArray("caf\xe9") << "application/json; charset=x-no-such-set" << QStringLiteral("café");
     }
     void charsets() {
         QFETCH(QByteArray, body);
@@ -307,7 +320,7 @@ private Q_SLOTS:
 
     void brokenConnectionWritesNothing() {
         // A file left by an earlier attempt is removed before this one reads the body.
-        QVERIFY(QDir().mkpath(QFileInfo(UpdateService::downloadPath()).path()));
+        QVERIFY(PrivateFiles::makePath(UpdateService::downloadFolder()));
         QVERIFY(TestFiles::write(UpdateService::downloadPath(), "leftover of an earlier attempt"));
         LocalHttpServer::Response response;
         response.body = installerBody(256 * 1024);
@@ -374,7 +387,7 @@ private Q_SLOTS:
 
     void installerThatCannotStart() {
         const QByteArray notAProgram = "this is not a program\n";
-        QVERIFY(QDir().mkpath(QFileInfo(UpdateService::downloadPath()).path()));
+        QVERIFY(PrivateFiles::makePath(UpdateService::downloadFolder()));
         QVERIFY(TestFiles::write(UpdateService::downloadPath(), notAProgram));
         const QString message = thrownMessage([&] {
             await(UpdateService::verifyAndInstall(UpdateService::downloadPath(), sha256(notAProgram)));
@@ -383,6 +396,174 @@ private Q_SLOTS:
         // Interception is already off; the program keeps running.
         QCOMPARE(m_events, QStringList{QStringLiteral("close interception off")});
         QCOMPARE(m_exitCode, -1);
+    }
+
+    // The version document and the installer are read only up to their bounds; an endless body is
+    // not read to its end, and nothing of it is kept.
+    void versionDocumentIsBounded_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("1 MiB") << UpdateService::kMaxVersionDocumentBytes << false << true;
+        QTest::newRow("1 MiB + 1") << UpdateService::kMaxVersionDocumentBytes + 1 << false << false;
+        QTest::newRow("endless") << qint64(64) * 1024 * 1024 << true << false;
+    }
+    void versionDocumentIsBounded() {
+        QFETCH(qint64, size);
+        QFETCH(bool, streamed);
+        QFETCH(bool, offered);
+        LocalHttpServer::Response response;
+        if (streamed) {
+            response.streamBytes = size;
+        } else {
+            response = json("{\"data\":{\"version\":\"2.0.0\",\"url\":\"u\",\"hash\":\"h\"}}");
+            response.body.append(QByteArray(int(size - response.body.size()), ' '));
+        }
+        m_server->setRoute(kDocumentPath, response);
+        ConsoleCapture console;
+        QCOMPARE(await(UpdateService::checkUpdate()).has_value(), offered);
+        if (!offered)
+            QCOMPARE(console.lines(),
+                     QStringList{QStringLiteral("检查更新异常: Response larger than 1048576 bytes")});
+        if (streamed)
+            QVERIFY(m_server->streamedBytes() < size);
+    }
+
+    void installerIsBoundedAndStreamedToDisk() {
+        UpdateService::setInstallerSizeLimitForTests(1024 * 1024);
+        LocalHttpServer::Response endless;
+        endless.streamBytes = qint64(64) * 1024 * 1024;
+        m_server->setRoute(QStringLiteral("/setup.exe"), endless);
+        const QString message = thrownMessage(
+            [&] { await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString())); });
+        UpdateService::setInstallerSizeLimitForTests(UpdateService::kMaxInstallerBytes);
+        QCOMPARE(message, QStringLiteral("Response larger than 1048576 bytes"));
+        QVERIFY(m_server->streamedBytes() < endless.streamBytes);
+        // Neither the installer nor a partial file is left.
+        QCOMPARE(QDir(UpdateService::downloadFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(UpdateService::kMaxInstallerBytes >= 100 * 1024 * 1024);
+    }
+
+    // Every redirect hop is held to the rule of the first address.
+    void redirectHopsAreChecked_data() {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("plain http elsewhere")
+            << QByteArray("http://update.lockwren.invalid/setup.exe") << false;
+        QTest::newRow("loopback again") << QByteArray("/real/setup.exe") << true;
+    }
+    void redirectHopsAreChecked() {
+        QFETCH(QByteArray, location);
+        QFETCH(bool, followed);
+        const QByteArray body = installerBody(2048);
+        LocalHttpServer::Response moved;
+        moved.status = 302;
+        moved.headers = {{"Location", location}};
+        m_server->setRoute(QStringLiteral("/setup.exe"), moved);
+        LocalHttpServer::Response real;
+        real.body = body;
+        m_server->setRoute(QStringLiteral("/real/setup.exe"), real);
+        const QByteArray document = "{\"data\":{\"version\":\"2.0.0\",\"url\":\"u\",\"hash\":\"h\"}}";
+        m_server->setRoute(QStringLiteral("/real/version?version=1.0.0"), json(document));
+        LocalHttpServer::Response movedDocument = moved;
+        movedDocument.headers = {{"Location", location == "/real/setup.exe"
+                                                  ? QByteArray("/real/version?version=1.0.0")
+                                                  : location}};
+        m_server->setRoute(kDocumentPath, movedDocument);
+
+        QString path;
+        const QString message = thrownMessage([&] {
+            path = await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
+        });
+        ConsoleCapture console;
+        const std::optional<UpdateInfo> info = await(UpdateService::checkUpdate());
+        if (followed) {
+            QCOMPARE(message, kNoError);
+            QCOMPARE(TestFiles::read(path), body);
+            QVERIFY(info.has_value());
+        } else {
+            QVERIFY2(message.startsWith(QStringLiteral("更新地址必须使用 HTTPS: ")), qPrintable(message));
+            QVERIFY(!QFile::exists(UpdateService::downloadPath()));
+            QVERIFY(!info.has_value());
+            QCOMPARE(console.lines().size(), 1);
+            QVERIFY2(
+                console.lines().first().startsWith(QStringLiteral("检查更新异常: 更新地址必须使用 HTTPS: ")),
+                qPrintable(console.lines().first()));
+        }
+    }
+
+    // The installer is written, checked and started only in a folder nobody else can write to.
+    void sharedUpdateFolderIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("world-writable") << QStringLiteral("mode 0777");
+        QTest::newRow("group-writable") << QStringLiteral("mode 0775");
+        QTest::newRow("owned by another user") << QStringLiteral("foreign");
+        QTest::newRow("a link to a private folder") << QStringLiteral("link");
+    }
+    void sharedUpdateFolderIsRefused() {
+        QFETCH(QString, kind);
+        const QString folder = UpdateService::downloadFolder();
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QTemporaryDir elsewhere;
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        } else {
+            QVERIFY(PrivateFiles::makePath(folder));
+        }
+        const QByteArray path = QFile::encodeName(folder);
+        if (kind == QLatin1String("mode 0777"))
+            QCOMPARE(::chmod(path.constData(), 0777), 0);
+        if (kind == QLatin1String("mode 0775"))
+            QCOMPARE(::chmod(path.constData(), 0775), 0);
+        if (kind == QLatin1String("foreign")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        }
+
+        LocalHttpServer::Response response;
+        response.body = "#!/bin/sh\nexit 0\n";
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        const QString message = thrownMessage(
+            [&] { await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString())); });
+        QVERIFY2(message.startsWith(QStringLiteral("更新目录不安全")), qPrintable(message));
+        QVERIFY(!QFile::exists(UpdateService::downloadPath()));
+
+        // A file someone placed there is neither checked nor started.
+        if (kind != QLatin1String("foreign")) {
+            QVERIFY(TestFiles::write(UpdateService::downloadPath(), response.body));
+            ConsoleCapture console;
+            const QString refused = thrownMessage([&] {
+                await(UpdateService::verifyAndInstall(UpdateService::downloadPath(), sha256(response.body)));
+            });
+            QVERIFY2(refused.startsWith(QStringLiteral("更新目录不安全")), qPrintable(refused));
+            QCOMPARE(m_events, QStringList());
+        }
+        QFile::remove(folder); // the link
+        if (QFileInfo(folder).isDir()) {
+            QFile::remove(UpdateService::downloadPath());
+            QVERIFY(QDir().rmdir(folder));
+        }
+    }
+
+    // A link planted at the installer's path is replaced; what it points to stays untouched.
+    void linkAtTheInstallerPathIsNotWrittenThrough() {
+        QTemporaryDir outside;
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        QVERIFY(TestFiles::write(victim, "precious"));
+        QVERIFY(PrivateFiles::makePath(UpdateService::downloadFolder()));
+        QVERIFY(QFile::link(victim, UpdateService::downloadPath()));
+        const QByteArray body = installerBody(4096);
+        LocalHttpServer::Response response;
+        response.body = body;
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        const QString path =
+            await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
+        QCOMPARE(TestFiles::read(victim), QByteArray("precious"));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(TestFiles::read(path), body);
     }
 
     void missingFileFailsVerification() {

@@ -2,6 +2,7 @@
 // opened (not SQLite, locked, folder impossible) reported to the caller without harm to the file.
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
+#include "utils/favicon.h"
 #include "utils/lockwren_error.h"
 
 #include "support/await.h"
@@ -12,12 +13,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
+// The permission bits of a file or folder; -1 when it does not exist.
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
 QString openError() {
     return thrownMessage([] { await(DBHelper::database()); });
 }
@@ -40,6 +52,34 @@ private Q_SLOTS:
         await(DBHelper::database());
         QVERIFY(QFile::exists(expected));
         QVERIFY(console.lines().contains(QStringLiteral("数据库路径: ") + expected));
+    }
+
+    // The vault is for this user alone: what the program creates is private; what exists stays.
+    void newFoldersAndFileArePrivate() {
+        FreshVault vault;
+        ::umask(022);
+        await(DBHelper::database());
+        await(DBHelper::saveMasterPassword(QStringLiteral("x"))); // the journal comes and goes
+        const QString app = vault.base() + QStringLiteral("/lockwren_new");
+        QCOMPARE(modeOf(app), 0700);
+        QCOMPARE(modeOf(app + QStringLiteral("/data")), 0700);
+        QCOMPARE(modeOf(DBHelper::databasePath()), 0600);
+        QCOMPARE(modeOf(FaviconUtil::_cacheFolder()), -1);
+        await(FaviconUtil::_getLocalFavicon(QStringLiteral("example.test")));
+        QCOMPARE(modeOf(FaviconUtil::_cacheFolder()), 0700);
+    }
+
+    void existingFoldersAndFileAreLeftAsTheyAre() {
+        FreshVault vault;
+        const QString path = vault.databasePath(); // creates the folders
+        const QString data = QFileInfo(path).path();
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), 0755), 0);
+        QVERIFY(TestFiles::write(path, QByteArray()));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        await(DBHelper::database());
+        QCOMPARE(RawDb::userVersion(path), DBHelper::kVersion);
+        QCOMPARE(modeOf(data), 0755);
+        QCOMPARE(modeOf(path), 0644);
     }
 
     void relativeBaseFolderIsMadeAbsolute() {

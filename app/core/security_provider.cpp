@@ -11,6 +11,13 @@
 #include <climits>
 
 namespace {
+// The text a failure shows to the user: our own errors as "Exception: " + message.
+QString shownErrorText(const std::exception& e) {
+    if (auto* own = dynamic_cast<const LockwrenError*>(&e))
+        return own->shown();
+    return QString::fromUtf8(e.what());
+}
+
 // Stored without waiting; a failed write only means the old time returns at the next start.
 QCoro::Task<void> storeAutoLockMinutes(int minutes) {
     try {
@@ -63,31 +70,50 @@ QCoro::Task<bool> SecurityProvider::_loadSettings() {
             co_return false;
         m_masterPasswordHash = stored;
         m_settingsLoaded = passwordRead = true;
+        m_settingsError.clear();
         minutes = co_await DBHelper::getAutoLockMinutes();
     } catch (const std::exception& e) {
         if (!self)
             co_return passwordRead;
         Console::line(QStringLiteral("安全设置加载失败: ") + errorText(e));
+        if (!passwordRead)
+            m_settingsError = shownErrorText(e);
         // Fail closed while the password is unknown: one may exist, and every page would open the
         // vault without it. Once it is known the lock applies as usual and the time keeps its value;
         // without a password, a lock left by an earlier failed read has nothing to guard any more.
-        m_settingsLoaded = passwordRead;
-        const bool locked = !passwordRead || hasMasterPassword();
-        if (locked != m_isLocked) {
-            _setLocked(locked);
-            Q_EMIT changed();
-        }
+        _setLocked(!passwordRead || hasMasterPassword());
+        if (!m_isLocked)
+            _triggerUpdateOnce();
+        Q_EMIT changed();
         co_return passwordRead;
     }
     if (!self)
         co_return true;
     if (minutes)
-        m_autoLockMinutes = *minutes;
+        _applyStoredMinutes(*minutes);
     _setLocked(hasMasterPassword());
     if (!m_isLocked)
         _triggerUpdateOnce();
     Q_EMIT changed();
     co_return true;
+}
+
+void SecurityProvider::_applyStoredMinutes(int minutes) {
+    // 0 or a negative time other than "never" would lock again right after every unlock.
+    if (minutes == -1 || minutes > 0) {
+        m_autoLockMinutes = minutes;
+        return;
+    }
+    m_autoLockMinutes = kDefaultAutoLockMinutes;
+    Console::line(QStringLiteral("自动锁定时间无效，改用 5 分钟: ") + QString::number(minutes));
+}
+
+QString SecurityProvider::settingsProblem() const {
+    if (m_settingsLoaded)
+        return QString();
+    if (!m_settingsError.isEmpty())
+        return QStringLiteral("无法读取安全设置: ") + m_settingsError;
+    return QStringLiteral("安全设置尚未读取，请稍后再试");
 }
 
 void SecurityProvider::_setLocked(bool locked) {
@@ -102,6 +128,8 @@ void SecurityProvider::lock() {
 }
 
 void SecurityProvider::unlock() {
+    if (!m_settingsLoaded)
+        return; // nothing was checked against an unknown password
     _setLocked(false);
     Q_EMIT changed();
     resetLockTimer();
@@ -152,6 +180,8 @@ QCoro::Task<void> SecurityProvider::_replaceLegacyValue(QString password, QStrin
 
 QCoro::Task<void> SecurityProvider::setMasterPassword(QString password) {
     QPointer<SecurityProvider> self(this);
+    if (!m_settingsLoaded)
+        throw LockwrenError(settingsProblem());
     const QString hash = co_await PasswordHash::hashAsync(password);
     if (!self)
         co_return;

@@ -17,6 +17,7 @@ class SecurityProvider : public QObject {
     Q_OBJECT
 public:
     using UpdateCheck = std::function<QCoro::Task<std::optional<UpdateInfo>>()>;
+    static constexpr int kDefaultAutoLockMinutes = 5;
 
     // Creation sets the defaults and starts init() without waiting for it (unless told not to).
     explicit SecurityProvider(QObject* parent = nullptr, bool startInit = true);
@@ -29,9 +30,16 @@ public:
     const std::optional<QString>& masterPasswordHash() const { return m_masterPasswordHash; }
     bool hasMasterPassword() const { return m_masterPasswordHash && !m_masterPasswordHash->isEmpty(); }
     bool updateTriggered() const { return m_updateTriggered; }
-    // False until the stored master password has been read. While false after a failed read the
-    // state stays locked, and the next checkPassword reads the settings again.
+    // False until the stored master password has been read. The state is locked until then, and
+    // after a failed read the next checkPassword reads the settings again.
     bool settingsLoaded() const { return m_settingsLoaded; }
+    // True while the first read of the settings has neither succeeded nor failed.
+    bool settingsPending() const { return !m_settingsLoaded && m_settingsError.isEmpty(); }
+    // Why the settings could not be read ("Exception: ..."); empty once they have been read.
+    const QString& settingsError() const { return m_settingsError; }
+    // What the user is told while the settings are not known: "无法读取安全设置: " + error, or that
+    // they are still being read. Empty once they have been read.
+    QString settingsProblem() const;
     QString autoLockDescription() const { return describeAutoLock(m_autoLockMinutes); }
     // "不限" for -1, "5 分钟", "1 小时", "1 小时 30 分钟".
     static QString describeAutoLock(int minutes);
@@ -39,13 +47,15 @@ public:
     // Reads the stored settings; locks when a master password exists. Never throws.
     QCoro::Task<void> init();
     void lock();
+    // Does nothing while the stored master password is not known.
     void unlock();
     // Called on every pointer press and drag: the lock moves to a full period after now.
     void resetLockTimer();
     // True when input is the master password. Never throws. A legacy clear-text value is replaced by
     // a hash of the same password after it has matched.
     QCoro::Task<bool> checkPassword(QString input);
-    // Hashes and stores a new master password; a failed write reaches the caller.
+    // Hashes and stores a new master password; a failed write reaches the caller. Refused (throws)
+    // while the stored one is not known, since it would replace a password nobody was asked for.
     QCoro::Task<void> setMasterPassword(QString password);
     // Applies at once and is stored in the background (a failed write goes unnoticed).
     void setAutoLockMinutes(int minutes);
@@ -74,10 +84,15 @@ private:
     void _triggerUpdateOnce();
     QCoro::Task<void> _runUpdateCheck();
 
-    int m_autoLockMinutes = 5;
-    bool m_isLocked = false;
+    // Applies a stored time; values that would lock at once are replaced by the default.
+    void _applyStoredMinutes(int minutes);
+
+    int m_autoLockMinutes = kDefaultAutoLockMinutes;
+    // Locked until the stored master password is known: one may exist.
+    bool m_isLocked = true;
     std::optional<QString> m_masterPasswordHash;
     bool m_settingsLoaded = false;
+    QString m_settingsError;
     QTimer m_lockTimer;
     QTimer m_updateTimer;
     bool m_updateTriggered = false;

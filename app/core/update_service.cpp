@@ -2,6 +2,7 @@
 
 #include "desktop/detached_process.h"
 #include "desktop/platform.h"
+#include "desktop/private_files.h"
 #include "utils/console.h"
 #include "utils/lockwren_error.h"
 #include "utils/network.h"
@@ -13,12 +14,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QUrlQuery>
 #include <QtConcurrent>
 
@@ -31,6 +33,11 @@ const char* const kDefaultEndpoint = "https://update.lockwren.example/api/versio
 const char* const kEndpointVariable = "LOCKWREN_UPDATE_URL";
 const char* const kDownloadFileName = "lockwren_new_update.exe";
 constexpr std::chrono::milliseconds kExitDelay{1000};
+
+qint64& installerLimit() {
+    static qint64 limit = UpdateService::kMaxInstallerBytes;
+    return limit;
+}
 
 std::function<void()>& closeInterceptionHook() {
     static std::function<void()> hook;
@@ -49,18 +56,35 @@ void requireAllowed(const QUrl& url) {
         throw LockwrenError(QStringLiteral("更新地址必须使用 HTTPS: ") + url.toDisplayString());
 }
 
-ReplyHandle get(const QUrl& url) {
-    QNetworkRequest request(url);
-    // Follow redirects, but never from https to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return ReplyHandle(Network::sharedManager().get(request));
-}
+// A request whose every redirect hop must pass the same address check as the first address. A
+// refused hop ends the reply; refusedHop then names it.
+struct CheckedReply {
+    ReplyHandle reply;
+    std::shared_ptr<QUrl> refusedHop = std::make_shared<QUrl>();
 
-std::optional<int> statusOf(QNetworkReply* reply) {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return std::nullopt;
-    return status.toInt();
+    void throwIfRefused() const {
+        if (!refusedHop->isEmpty())
+            throw LockwrenError(QStringLiteral("更新地址必须使用 HTTPS: ") + refusedHop->toDisplayString());
+    }
+};
+
+CheckedReply get(const QUrl& url) {
+    QNetworkRequest request = Network::request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    CheckedReply checked{ReplyHandle(Network::sharedManager().get(request))};
+    QNetworkReply* reply = checked.reply.get();
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, refused = checked.refusedHop](const QUrl& next) {
+                         const QUrl hop = reply->url().resolved(next);
+                         if (UpdateService::isAllowedAddress(hop)) {
+                             Q_EMIT reply->redirectAllowed();
+                             return;
+                         }
+                         *refused = hop;
+                         reply->abort();
+                     });
+    return checked;
 }
 
 QString requiredText(const QJsonObject& data, const QString& key) {
@@ -99,9 +123,20 @@ QUrl UpdateService::endpoint() {
     return QUrl(configured.isEmpty() ? defaultEndpoint() : configured);
 }
 
+QString UpdateService::downloadFolder() {
+    return QDir::toNativeSeparators(QDir(Platform::appDataFolder()).filePath(QStringLiteral("update")));
+}
+
 QString UpdateService::downloadPath() {
-    return QDir::toNativeSeparators(
-        QDir(Platform::appDataFolder()).filePath(QString::fromLatin1(kDownloadFileName)));
+    return QDir::toNativeSeparators(QDir(downloadFolder()).filePath(QString::fromLatin1(kDownloadFileName)));
+}
+
+qint64 UpdateService::installerSizeLimit() {
+    return installerLimit();
+}
+
+void UpdateService::setInstallerSizeLimitForTests(qint64 bytes) {
+    installerLimit() = bytes;
 }
 
 QStringList UpdateService::installerArguments() {
@@ -146,9 +181,11 @@ QString UpdateService::_decodeBody(const QByteArray& body, const QString& conten
     if (charset.isEmpty())
         charset = mediaType == QLatin1String("application/json") ? QStringLiteral("utf-8")
                                                                  : QStringLiteral("latin1");
-    // A charset this program does not know is read as Latin-1, which accepts every byte.
-    const auto encoding = QStringConverter::encodingForName(charset.toLatin1().constData());
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Latin1));
+    // Any charset the toolkit knows by name (GBK, Shift_JIS, ...); one it does not know is read as
+    // Latin-1, which accepts every byte. A byte-order mark is not part of the document.
+    QStringDecoder decoder(charset.toLatin1().constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringConverter::Latin1);
     return decoder.decode(body);
 }
 
@@ -188,15 +225,22 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkUpdate() {
         query.addQueryItem(QStringLiteral("version"), currentVersion());
         url.setQuery(query);
 
-        ReplyHandle reply = get(url);
-        co_await reply.get();
-        const std::optional<int> status = statusOf(reply.get());
-        if (status && *status != 200)
+        const CheckedReply checked = get(url);
+        QNetworkReply* reply = checked.reply.get();
+        const std::optional<int> status = co_await Network::waitForStatus(reply);
+        checked.throwIfRefused();
+        if (status && *status != 200) {
+            reply->abort();
             co_return std::nullopt;
-        if (reply->error() != QNetworkReply::NoError)
-            throw LockwrenError(reply->errorString());
+        }
+        QByteArray body;
+        const std::function<void(const QByteArray&)> collect = [&body](const QByteArray& chunk) {
+            body += chunk;
+        };
+        co_await Network::readBody(reply, kMaxVersionDocumentBytes, collect);
+        checked.throwIfRefused();
         const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-        co_return _parseVersionDocument(_decodeBody(reply->readAll(), contentType));
+        co_return _parseVersionDocument(_decodeBody(body, contentType));
     } catch (const std::exception& e) {
         Console::line(QStringLiteral("检查更新异常: ") + errorText(e));
     } catch (...) {
@@ -208,16 +252,14 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkUpdate() {
 QCoro::Task<QString> UpdateService::download(QString url, std::function<void(double)> onProgress) {
     const QUrl address(url);
     requireAllowed(address);
-    ReplyHandle reply = get(address);
-    auto stream = qCoro(reply.get());
+    const CheckedReply checked = get(address);
+    QNetworkReply* reply = checked.reply.get();
 
-    // The status is known once the first body bytes are there, or when the reply has ended.
-    while (!reply->isFinished() && reply->bytesAvailable() == 0)
-        co_await stream.waitForReadyRead(std::chrono::milliseconds(-1));
-    const std::optional<int> status = statusOf(reply.get());
+    const std::optional<int> status = co_await Network::waitForStatus(reply);
+    checked.throwIfRefused();
     if (!status) {
         if (!reply->isFinished())
-            co_await reply.get();
+            co_await reply;
         throw LockwrenError(reply->errorString());
     }
     if (*status != 200) {
@@ -227,49 +269,61 @@ QCoro::Task<QString> UpdateService::download(QString url, std::function<void(dou
     const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 expected = declared.isValid() ? declared.toLongLong() : 0;
 
-    const QString folder = Platform::appDataFolder();
-    if (!QDir().mkpath(folder))
+    // The installer is written, checked and started in a folder only this user can write to, so
+    // nobody else can swap it between the check and the start.
+    const QString folder = downloadFolder();
+    if (!PrivateFiles::makePath(folder))
         throw LockwrenError(QStringLiteral("Cannot create folder ") + folder);
+    QString why;
+    if (!PrivateFiles::isPrivateFolder(folder, &why))
+        throw LockwrenError(QStringLiteral("更新目录不安全 (%1): ").arg(why) + folder);
     const QString target = downloadPath();
     // A file left by an earlier attempt (for example one that failed verification) goes first.
-    if (QFile::exists(target)) {
+    // Removing a link removes the link, not what it points to.
+    if (QFileInfo(target).isSymLink() || QFile::exists(target)) {
         QFile leftover(target);
         if (!leftover.remove())
             throw LockwrenError(leftover.errorString());
     }
 
-    QByteArray buffer;
+    // Streamed to a new file beside the target, then moved over it in one step.
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        throw LockwrenError(file.errorString());
     qint64 received = 0;
-    for (;;) {
-        if (reply->bytesAvailable() > 0) {
-            const QByteArray chunk = reply->readAll();
-            buffer += chunk;
-            received += chunk.size();
-            if (expected > 0 && onProgress)
-                onProgress(std::min(1.0, double(received) / double(expected)));
-            continue;
-        }
-        if (reply->isFinished())
-            break;
-        co_await stream.waitForReadyRead(std::chrono::milliseconds(-1));
-    }
-    if (reply->error() != QNetworkReply::NoError)
-        throw LockwrenError(reply->errorString());
+    const std::function<void(const QByteArray&)> write = [&](const QByteArray& chunk) {
+        if (file.write(chunk) != chunk.size())
+            throw LockwrenError(file.errorString());
+        received += chunk.size();
+        if (expected > 0 && onProgress)
+            onProgress(std::min(1.0, double(received) / double(expected)));
+    };
+    co_await Network::readBody(reply, installerSizeLimit(), write);
+    checked.throwIfRefused();
     // Qt sometimes ends a reply whose connection closed early without an error; the declared length
     // tells such a cut body from a complete one.
     if (declared.isValid() && received != expected)
         throw LockwrenError(
             QStringLiteral("Connection closed after %1 of %2 bytes").arg(received).arg(expected));
-    reply.reset();
-
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer) != buffer.size() || !file.commit())
+    if (!file.flush())
         throw LockwrenError(file.errorString());
+    file.close();
+    QString error;
+    if (!PrivateFiles::replaceFile(file.fileName(), target, &error))
+        throw LockwrenError(error);
+    file.setAutoRemove(false);
     co_return target;
 }
 
 QCoro::Task<void> UpdateService::verifyAndInstall(QString filePath, QString expectedHash) {
     Console::line(QStringLiteral("校验更新包..."));
+    // Checked and started only from a folder nobody else can write to.
+    QString why;
+    const QFileInfo installer(filePath);
+    if (!PrivateFiles::isPrivateFolder(installer.absolutePath(), &why))
+        throw LockwrenError(QStringLiteral("更新目录不安全 (%1): ").arg(why) + installer.absolutePath());
+    if (installer.isSymLink())
+        throw LockwrenError(QStringLiteral("更新包是链接: ") + filePath);
     // Capturing lambdas stay out of co_await expressions (GCC 12 destroys such a temporary twice).
     auto job = [filePath] { return sha256Hex(filePath); };
     const DigestOutcome digest = co_await QtConcurrent::run(std::move(job));

@@ -24,7 +24,17 @@ public:
     // The version document's address: LOCKWREN_UPDATE_URL when set, else the built-in default.
     static QUrl endpoint();
     static QString defaultEndpoint();
-    // <base>/lockwren_new/lockwren_new_update.exe
+    // Bounds on what the server can make us read: the version document, and the installer (which
+    // is streamed to disk, never held in memory).
+    static constexpr qint64 kMaxVersionDocumentBytes = 1024 * 1024;
+    static constexpr qint64 kMaxInstallerBytes = qint64(512) * 1024 * 1024;
+    static qint64 installerSizeLimit();
+    static void setInstallerSizeLimitForTests(qint64 bytes);
+
+    // <base>/lockwren_new/update: private to the user (created so; refused when someone else owns
+    // it or can write to it).
+    static QString downloadFolder();
+    // <base>/lockwren_new/update/lockwren_new_update.exe
     static QString downloadPath();
     // "/SILENT", "/CLOSEAPPLICATIONS", "/RESTARTAPPLICATIONS"
     static QStringList installerArguments();
@@ -47,7 +57,8 @@ public:
     // code). Tests replace it to observe the exit.
     static void setExitHook(std::function<void(int)> exitProgram);
 
-    // Update traffic goes over HTTPS only; plain http is accepted for loopback hosts alone.
+    // Update traffic goes over HTTPS only; plain http is accepted for loopback hosts alone. Every
+    // redirect hop is held to the same rule.
     static bool isAllowedAddress(const QUrl& url);
     // The body as text in the charset of contentType: its charset parameter, else UTF-8 for
     // application/json and Latin-1 for anything else.

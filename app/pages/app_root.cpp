@@ -74,8 +74,9 @@ QCoro::Task<void> AppRoot::waitForLockState(int limitMs) {
     SecurityProvider& security = SecurityProvider::instance();
     QElapsedTimer clock;
     clock.start();
-    // A failed read locks (and notifies); a successful one notifies at its end.
-    while (!security.settingsLoaded() && !security.isLocked() && clock.elapsed() < limitMs) {
+    // Both a failed and a successful read notify. The state is locked until then, so a window shown
+    // after the limit shows the lock screen.
+    while (security.settingsPending() && clock.elapsed() < limitMs) {
         const auto left = std::chrono::milliseconds(limitMs - clock.elapsed());
         co_await qCoro(&security, &SecurityProvider::changed, left);
     }

@@ -72,14 +72,17 @@ QCoro::Task<void> LockScreenPage::attemptUnlock() {
     // Every press is an attempt of its own with the text of that moment.
     QPointer<LockScreenPage> self(this);
     const QString input = m_field->text(); // as typed, not trimmed
-    const bool correct = co_await SecurityProvider::instance().checkPassword(input);
+    SecurityProvider& security = SecurityProvider::instance();
+    const bool correct = co_await security.checkPassword(input);
     if (!self)
         co_return;
     if (correct) {
-        SecurityProvider::instance().unlock();
+        security.unlock();
         co_return;
     }
-    m_error->setText(QStringLiteral("密码错误"));
+    // Without the stored settings nothing was checked: say why instead of blaming the password.
+    const QString problem = security.settingsProblem();
+    m_error->setText(problem.isEmpty() ? QStringLiteral("密码错误") : problem);
     m_error->show();
 }
 

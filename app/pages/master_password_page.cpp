@@ -111,7 +111,9 @@ bool MasterPasswordPage::isCurrentFieldShown() const {
 }
 
 void MasterPasswordPage::syncWithSecurity() {
-    m_currentRow->setVisible(SecurityProvider::instance().hasMasterPassword());
+    const SecurityProvider& security = SecurityProvider::instance();
+    // While the settings are unknown a password may exist: ask for it.
+    m_currentRow->setVisible(!security.settingsLoaded() || security.hasMasterPassword());
 }
 
 void MasterPasswordPage::showMessage(const QString& text) {
@@ -128,6 +130,13 @@ QCoro::Task<void> MasterPasswordPage::submit() {
     const QString current = m_current->text();
     const QString fresh = m_new->text();
     const QString confirmation = m_confirm->text();
+
+    // Until the stored password is known, storing a new one could replace it unasked.
+    if (!security.settingsLoaded()) {
+        m_busy = false;
+        showMessage(security.settingsProblem());
+        co_return;
+    }
 
     if (security.hasMasterPassword()) {
         const bool correct = co_await security.checkPassword(current);

@@ -4,6 +4,8 @@
 #include "utils/lockwren_error.h"
 #include "utils/secure_random.h"
 
+#include <QStringDecoder>
+
 #include <openssl/evp.h>
 
 #include <memory>
@@ -65,9 +67,11 @@ Pieces splitStored(const QString& stored) {
     return {strictBase64(pieces.at(1)), strictBase64(pieces.at(2))};
 }
 
-// Malformed UTF-8 becomes U+FFFD rather than an error.
+// Malformed UTF-8 becomes U+FFFD rather than an error. A leading U+FEFF belongs to the secret: it is
+// kept, not taken for a byte-order mark.
 QString openPieces(const Pieces& pieces, const QByteArray& key) {
-    return QString::fromUtf8(CryptoUtil::aesGcmOpen(key, pieces.nonce, pieces.sealed));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(CryptoUtil::aesGcmOpen(key, pieces.nonce, pieces.sealed));
 }
 
 QString joinStored(const QByteArray& nonce, const QByteArray& sealed) {

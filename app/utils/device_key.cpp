@@ -23,10 +23,15 @@ QCoro::Task<std::optional<QByteArray>> DeviceKeyManager::getKey() {
         co_return std::nullopt;
     if (job.error() != QKeychain::NoError)
         throw LockwrenError(job.errorString());
-    const auto decoded = QByteArray::fromBase64Encoding(job.textData().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(job.textData().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw LockwrenError(QStringLiteral("Invalid Base64 in the stored device key"));
+    // An empty or short entry would fail every field later; say so now and leave it alone.
+    if ((*decoded).size() != kKeyLength)
+        throw LockwrenError(QStringLiteral("Stored device key has %1 bytes instead of %2")
+                                .arg((*decoded).size())
+                                .arg(kKeyLength));
     co_return *decoded;
 }
 

@@ -1,23 +1,27 @@
 #include "utils/favicon.h"
 
 #include "desktop/platform.h"
+#include "desktop/private_files.h"
 #include "utils/favicon_avatar.h"
 #include "utils/lockwren_error.h"
 #include "utils/network.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPromise>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -52,6 +56,54 @@ bool isPlainHostCharacter(QChar c) {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+// At most this many icon downloads run at once; the others wait for a slot in order.
+class DownloadSlots {
+public:
+    QCoro::Task<void> acquire() {
+        if (m_busy < FaviconUtil::kMaxParallelDownloads) {
+            ++m_busy;
+            co_return;
+        }
+        auto turn = std::make_shared<QPromise<void>>();
+        turn->start();
+        m_waiting.push_back(turn);
+        const QFuture<void> handedOver = turn->future();
+        co_await handedOver;
+    }
+    void release() {
+        if (m_waiting.empty()) {
+            --m_busy;
+            return;
+        }
+        // The slot passes straight to the next waiter.
+        const auto next = m_waiting.front();
+        m_waiting.pop_front();
+        next->finish();
+    }
+    int busy() const { return m_busy; }
+
+private:
+    int m_busy = 0;
+    std::deque<std::shared_ptr<QPromise<void>>> m_waiting;
+};
+
+DownloadSlots& downloadSlots() {
+    static DownloadSlots queue;
+    return queue;
+}
+
+struct SlotGuard {
+    ~SlotGuard() { downloadSlots().release(); }
+};
+
+bool readsAsImage(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && !reader.read().isNull();
 }
 
 QCoro::Task<void> fulfil(std::shared_ptr<QPromise<FaviconUtil::Lookup>> promise, QString url) {
@@ -104,7 +156,7 @@ QCoro::Task<QString> FaviconUtil::_getLocalFavicon(QString host) {
     if (!name)
         throw LockwrenError(QStringLiteral("Host cannot name an icon file: ") + host);
     const QString folder = _cacheFolder();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makePath(folder))
         throw LockwrenError(QStringLiteral("Cannot create folder ") + folder);
     co_return QDir(folder).filePath(*name);
 }
@@ -114,32 +166,49 @@ QCoro::Task<FaviconUtil::Lookup> FaviconUtil::_downloadFavicon(QUrl uri) {
     if (_failedHosts.contains(host))
         co_return std::nullopt;
     try {
+        co_await downloadSlots().acquire();
+        const SlotGuard slot;
         // The address's own port, path, query and user information are dropped.
         QUrl target;
         target.setScheme(uri.scheme());
         target.setHost(host);
         target.setPath(QStringLiteral("/favicon.ico"));
-        const Network::ReplyHandle reply(network().get(QNetworkRequest(target)));
-        co_await reply.get();
-
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200)
-            throw LockwrenError(QStringLiteral("HTTP status %1").arg(status));
-        // A body cut short is not written.
-        if (reply->error() != QNetworkReply::NoError)
-            throw LockwrenError(reply->errorString());
-        const QByteArray body = reply->readAll();
+        const Network::ReplyHandle reply(network().get(Network::request(target)));
+        const std::optional<int> status = co_await Network::waitForStatus(reply.get());
+        if (status != 200) {
+            reply->abort();
+            throw LockwrenError(QStringLiteral("HTTP status %1").arg(status.value_or(0)));
+        }
+        QByteArray body;
+        const std::function<void(const QByteArray&)> collect = [&body](const QByteArray& chunk) {
+            body += chunk;
+        };
+        co_await Network::readBody(reply.get(), kMaxIconBytes, collect);
+        // A page of text or an error document is no icon.
+        if (!readsAsImage(body))
+            throw LockwrenError(QStringLiteral("Not an image"));
 
         const QString file = co_await _getLocalFavicon(host);
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+        // Written beside the target and moved over it: whatever stands there, a link included, is
+        // replaced and never written through.
+        QTemporaryFile out(file + QStringLiteral(".XXXXXX"));
+        if (!out.open() || out.write(body) != body.size() || !out.flush())
             throw LockwrenError(out.errorString());
+        out.close();
+        QString error;
+        if (!PrivateFiles::replaceFile(out.fileName(), file, &error))
+            throw LockwrenError(error);
+        out.setAutoRemove(false);
         co_return file;
     } catch (...) {
         // Asked again only in the next run.
         _failedHosts.insert(host);
     }
     co_return std::nullopt;
+}
+
+int FaviconUtil::_downloadsRunning() {
+    return downloadSlots().busy();
 }
 
 std::optional<QString> FaviconUtil::_cacheFileName(const QString& host) {

@@ -17,6 +17,9 @@ class QWidget;
 class FaviconUtil {
 public:
     using Lookup = std::optional<QString>; // the cache file, or none
+    // Bounds on the downloads: bytes per icon, and downloads at the same time.
+    static constexpr qint64 kMaxIconBytes = 512 * 1024;
+    static constexpr int kMaxParallelDownloads = 4;
 
     // A circular 32-pixel view of the address's icon; the globe while loading or without an icon.
     static QWidget* avatar(const QString& url, QWidget* parent = nullptr);
@@ -27,7 +30,10 @@ public:
     // The cache file of the host, whether or not it exists; the folder is created. Fails for a host
     // that cannot safely name a file.
     static QCoro::Task<QString> _getLocalFavicon(QString host);
+    // Only a body of at most kMaxIconBytes that reads as an image is cached.
     static QCoro::Task<Lookup> _downloadFavicon(QUrl uri);
+    // How many downloads hold a slot now.
+    static int _downloadsRunning();
 
     // The file name for a host: a plain host name as it is, an IPv6 literal as "ipv6_" + 32 hex
     // digits; none for anything else (separators, "..", other characters, Windows device names).

@@ -12,16 +12,24 @@ public:
     static constexpr int kIterations = 210000;
     static constexpr int kSaltLength = 24;
     static constexpr int kKeyLength = 32;
+    // Stored texts beyond these limits verify as false without being computed: a tampered count or
+    // key piece must not keep a thread busy for hours.
+    static constexpr int kMaxStoredIterations = 10'000'000;
+    static constexpr int kMaxStoredKeyLength = 64;
 
     // A new hash text with a fresh salt. Throws LockwrenError only if the random source fails.
     static QString hash(const QString& password);
     // True when password matches stored; every malformed stored text gives false. Never throws.
     static bool verify(const QString& password, const QString& stored);
 
-    // The same two operations on a worker thread, so the user interface keeps running while the
-    // 210000 iterations are computed.
+    // The same two operations on threads of their own (not the shared pool, which painting and file
+    // work need), so the user interface keeps running while the iterations are computed.
     static QCoro::Task<QString> hashAsync(QString password);
     static QCoro::Task<bool> verifyAsync(QString password, QString stored);
+    // Makes every running or queued asynchronous hash give up at once (verify gives false, hash
+    // throws); later ones run normally. Runs by itself when the application quits, so the program
+    // can end while a hash is being computed.
+    static void cancelRunning();
 
     // PBKDF2 (RFC 8018) with HMAC-SHA256 keyed by the password's UTF-8 bytes. Throws LockwrenError
     // for an iteration count below 1, a negative length, or a failure of the crypto library.

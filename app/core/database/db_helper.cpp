@@ -3,6 +3,7 @@
 #include "core/database/database_worker.h"
 #include "core/database/sqlite_connection.h"
 #include "desktop/platform.h"
+#include "desktop/private_files.h"
 #include "utils/console.h"
 
 #include <QDateTime>
@@ -150,10 +151,14 @@ QString DBHelper::timestampText(qint64 microsSinceEpoch) {
 
 std::unique_ptr<SqliteConnection> DBHelper::_initDatabase() {
     const QString folder = dataFolder();
-    if (!QDir().mkpath(folder))
+    // The vault is for this user alone: new folders and a new file are created private. Existing
+    // ones are left as they are.
+    if (!PrivateFiles::makePath(folder))
         throw LockwrenError(QStringLiteral("Cannot create folder ") + folder);
     const QString path = databasePath();
     Console::line(QStringLiteral("数据库路径: ") + path);
+    if (!PrivateFiles::createFileIfMissing(path))
+        throw LockwrenError(QStringLiteral("Cannot create file ") + path);
 
     auto db = std::make_unique<SqliteConnection>(path);
     if (db->userVersion() == kVersion)
@@ -301,6 +306,11 @@ QCoro::Task<Database*> DBHelper::database() {
 
 QCoro::Task<void> DBHelper::closeConnection() {
     co_await worker().close();
+}
+
+QCoro::Task<void> DBHelper::_runOnDatabaseThread(std::function<void()> work) {
+    auto job = [work](SqliteConnection&) { work(); };
+    co_await worker().run(job);
 }
 
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {

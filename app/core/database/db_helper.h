@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,9 @@ public:
 
     // Closes the connection so the next operation opens the file again (tests switch folders).
     static QCoro::Task<void> closeConnection();
+    // Runs work on the database thread in turn with the statements; everything issued after it
+    // waits until it returns (tests hold reads back with it).
+    static QCoro::Task<void> _runOnDatabaseThread(std::function<void()> work);
 
     // Steps of the open procedure, run on the database thread.
     static std::unique_ptr<SqliteConnection> _initDatabase();
