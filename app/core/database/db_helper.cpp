@@ -324,6 +324,52 @@ QCoro::Task<qint64> DBHelper::updateLiked(QString id, bool liked) {
     co_return co_await worker().run(job);
 }
 
+QCoro::Task<QStringList> DBHelper::getPasswordIds() {
+    auto job = [](SqliteConnection& db) {
+        QStringList ids;
+        for (const QVariantMap& row : db.query(QStringLiteral("SELECT id FROM password")))
+            ids << row.value(QStringLiteral("id")).toString();
+        return ids;
+    };
+    co_return co_await worker().run(job);
+}
+
+QCoro::Task<QStringList> DBHelper::getCategoryIds() {
+    auto job = [](SqliteConnection& db) {
+        QStringList ids;
+        for (const QVariantMap& row : db.query(QStringLiteral("SELECT id FROM category")))
+            ids << row.value(QStringLiteral("id")).toString();
+        return ids;
+    };
+    co_return co_await worker().run(job);
+}
+
+QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
+    QList<InsertSql> statements;
+    for (const ImportEntry& entry : entries) {
+        for (const QVariantMap& category : entry.categories) {
+            requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
+            statements << insertOrReplace(QStringLiteral("category"), category);
+        }
+        statements << insertOrReplace(QStringLiteral("password"), _prepareDataForDb(entry.record));
+    }
+    const qint64 records = entries.size();
+    auto job = [statements, records](SqliteConnection& db) {
+        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            for (const InsertSql& s : statements)
+                db.execute(s.sql, s.args);
+            db.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (db.inTransaction())
+                db.execute(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        return records;
+    };
+    co_return co_await worker().run(job);
+}
+
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllCategories() {
     auto job = [](SqliteConnection& db) {
         return db.query(
