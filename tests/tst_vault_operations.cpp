@@ -4,6 +4,7 @@
 
 #include "support/await.h"
 #include "support/fresh_vault.h"
+#include "support/thrown_message.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -343,6 +344,34 @@ private Q_SLOTS:
         QCOMPARE(DBHelper::timestampText(micros + 456), QStringLiteral("2025-03-01T14:05:09.123456"));
         QCOMPARE(DBHelper::timestampText(micros + 7), QStringLiteral("2025-03-01T14:05:09.123007"));
         QVERIFY(kTimestamp.match(DBHelper::timestampText()).hasMatch());
+    }
+
+    void transactionWritesAll() {
+        FreshVault vault;
+        await(DBHelper::insertPassword(record("a")));
+        Database* db = await(DBHelper::database());
+        const QList<SqlStatement> batch{
+            {QStringLiteral("UPDATE password SET sort_order = ? WHERE id = ?"), {5, "a"}},
+            {QStringLiteral("INSERT INTO password (id, name) VALUES (?, ?)"), {"b", "b"}},
+            {QStringLiteral("UPDATE password SET sort_order = ? WHERE id = ?"), {6, "nobody"}}};
+        QCOMPARE(await(db->transaction(batch)), 2);
+        QCOMPARE(passwordRow(vault.databasePath(), "a").value("sort_order").toInt(), 5);
+        QCOMPARE(passwordRow(vault.databasePath(), "b").value("name").toString(), QStringLiteral("b"));
+    }
+
+    // A failing statement undoes the whole batch, and the connection is usable afterwards.
+    void transactionAllOrNothing() {
+        FreshVault vault;
+        await(DBHelper::insertPassword(record("a")));
+        Database* db = await(DBHelper::database());
+        const QList<SqlStatement> batch{
+            {QStringLiteral("UPDATE password SET sort_order = ? WHERE id = ?"), {5, "a"}},
+            {QStringLiteral("INSERT INTO password (id, name) VALUES (?, ?)"), {"a", "duplicate id"}}};
+        const QString error = thrownMessage([&] { await(db->transaction(batch)); });
+        QVERIFY2(error.contains("UNIQUE"), qPrintable(error));
+        QCOMPARE(passwordRow(vault.databasePath(), "a").value("sort_order").toInt(), 0);
+        await(DBHelper::updateLiked("a", true));
+        QCOMPARE(passwordRow(vault.databasePath(), "a").value("liked").toInt(), 1);
     }
 };
 

@@ -4,8 +4,7 @@
 
 #include <QDir>
 
-QStringList FontFiles::materialIconsCandidates() {
-    const QString fileName = QStringLiteral("MaterialIcons-Regular.ttf");
+QStringList FontFiles::materialIconsCandidates(const QString& fileName) {
     QStringList candidates{
         QDir(Platform::programFolder()).filePath(QStringLiteral("assets/fonts/") + fileName)};
 #ifndef Q_OS_WIN

@@ -4,7 +4,7 @@
 
 // Where the font files the program draws with lie on this system.
 namespace FontFiles {
-// The Material Icons font, in the order to try: the copy shipped beside the program
-// (assets/fonts/), then, outside Windows, the one of the system's font package.
-QStringList materialIconsCandidates();
+// A Material Icons font file (e.g. "MaterialIcons-Regular.ttf"), in the order to try: the copy
+// shipped beside the program (assets/fonts/), then, outside Windows, the system's font package.
+QStringList materialIconsCandidates(const QString& fileName);
 } // namespace FontFiles

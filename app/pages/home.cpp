@@ -4,6 +4,7 @@
 #include "core/security_provider.h"
 #include "desktop/asset_files.h"
 #include "desktop/close_interception.h"
+#include "desktop/secret_clipboard.h"
 #include "pages/calculator_page.h"
 #include "pages/category_page.h"
 #include "pages/content_page.h"
@@ -104,6 +105,8 @@ void HomePage::syncPage() {
 void HomePage::syncLock() {
     const bool locked = SecurityProvider::instance().isLocked();
     if (locked && !m_lockScreen) {
+        // A copied secret does not outlive the unlocked session.
+        SecretClipboard::clearIfOurs();
         m_lockScreen = new LockScreenPage(this);
         m_lockScreen->setGeometry(rect());
         // Nothing beneath the lock screen can be used, shortcuts included.

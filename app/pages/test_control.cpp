@@ -1,7 +1,10 @@
 #include "pages/test_control.h"
 
+#if LOCKWREN_WITH_TEST_CONTROL
+
 #include "core/category_provider.h"
 #include "core/security_provider.h"
+#include "desktop/file_dialogs.h"
 #include "desktop/frameless_window.h"
 #include "desktop/tray_service.h"
 #include "pages/home.h"
@@ -10,42 +13,168 @@
 #include "skin/skin_provider.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/hover_button.h"
+#include "widgets/message_bar.h"
+#include "widgets/toast.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
+bool isLocked() {
+    return SecurityProvider::instance().isLocked();
+}
+
+// What a user can reach now: the lock screen while locked, else the topmost dialog, else the window.
 QWidget* topmostLayer(HomePage* home) {
+    if (QWidget* lock = home->lockScreen())
+        return lock;
     const QList<DialogFrame*> dialogs = DialogFrame::openDialogs(home);
     if (!dialogs.isEmpty())
         return dialogs.last();
+    return home;
+}
+
+// What a user can see now: everything but what the lock screen covers.
+QWidget* visibleRoot(HomePage* home) {
     if (QWidget* lock = home->lockScreen())
         return lock;
     return home;
 }
 
-bool showsText(QWidget* root, const QString& text) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->isVisible() && label->text().contains(text))
-            return true;
+QString plain(const QString& text) {
+    QString out = text;
+    out.remove(QLatin1Char('&'));
+    return out;
+}
+
+int shownColumn(QAbstractItemView* view) {
+    auto* list = qobject_cast<QListView*>(view);
+    return list ? list->modelColumn() : 0;
+}
+
+// The rows of an item view that lie in its viewport, as their display texts.
+QStringList visibleRowTexts(QAbstractItemView* view) {
+    QStringList texts;
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return texts;
+    const QRect area = view->viewport()->rect();
+    const int rows = qMin(model->rowCount(view->rootIndex()), 5000);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model->index(row, shownColumn(view), view->rootIndex());
+        if (!view->visualRect(index).intersects(area))
+            continue;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            texts << text;
     }
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && button->text().contains(text))
+    return texts;
+}
+
+QModelIndex visibleRowShowing(QAbstractItemView* view, const QString& text) {
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return {};
+    const QRect area = view->viewport()->rect();
+    const int rows = qMin(model->rowCount(view->rootIndex()), 5000);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model->index(row, shownColumn(view), view->rootIndex());
+        if (view->visualRect(index).intersects(area) && index.data(Qt::DisplayRole).toString().contains(text))
+            return index;
+    }
+    return {};
+}
+
+// Every text a user sees in root: labels, buttons, fields (not masked ones), list rows, toasts,
+// the message bar and the accessible names of custom-drawn widgets.
+QStringList visibleTexts(QWidget* root) {
+    QStringList texts;
+    const auto add = [&texts](const QString& text) {
+        if (!text.isEmpty() && !texts.contains(text))
+            texts << text;
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            add(label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            add(plain(button->text()));
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            if (edit->echoMode() == QLineEdit::Normal)
+                add(edit->text());
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget))
+            add(combo->currentText());
+        else if (auto* toast = qobject_cast<Toast*>(widget))
+            add(toast->text());
+        else if (auto* bar = qobject_cast<MessageBar*>(widget))
+            add(bar->text());
+        else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            for (const QString& text : visibleRowTexts(view))
+                add(text);
+        }
+        add(widget->accessibleName());
+    }
+    return texts;
+}
+
+bool showsText(QWidget* root, const QString& text) {
+    for (const QString& shown : visibleTexts(root)) {
+        if (shown.contains(text))
             return true;
     }
     return false;
 }
 
+QAction* actionWithText(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible() && action->isEnabled() && plain(action->text()) == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// A socket path is used only when nothing but an old socket stands there.
+bool isFreeSocketPath(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return true;
+#else
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    return S_ISSOCK(info.st_mode);
+#endif
+}
+
 class Controller : public QObject {
 public:
     Controller(HomePage* home, const QString& path) : QObject(home), m_home(home) {
+        if (!isFreeSocketPath(path)) {
+            qWarning("test control: %s exists and is not a socket; not listening", qPrintable(path));
+            return;
+        }
         m_server.setSocketOptions(QLocalServer::UserAccessOption);
         QLocalServer::removeServer(path);
         if (!m_server.listen(path))
@@ -83,7 +212,7 @@ private:
                       .arg(int(m_home->isVisible()))
                       .arg(int(m_home->hasDrawnFirstFrame()))
                       .arg(int(tray.trayIcon() && tray.trayIcon()->isVisible()))
-                      .arg(int(SecurityProvider::instance().isLocked()))
+                      .arg(int(isLocked()))
                       .arg(CategoryProvider::instance().tabIndex())
                       .arg(SkinProvider::instance().selectedSkinIndex())
                       .arg(DialogFrame::openDialogs(m_home).size()));
@@ -97,24 +226,30 @@ private:
                 return reply(socket, QStringLiteral("error no tray entry ") + argument);
             reply(socket, QStringLiteral("ok"));
             QTimer::singleShot(0, action, &QAction::trigger);
-        } else if (command == QLatin1String("skin")) {
-            SkinProvider::instance().changeSkin(argument.toInt());
-            reply(socket, QStringLiteral("ok"));
-        } else if (command == QLatin1String("page")) {
-            CategoryProvider::instance().setTabIndex(argument.toInt());
-            reply(socket, QStringLiteral("ok"));
-        } else if (command == QLatin1String("lockbutton")) {
-            m_home->topBar()->lockButton()->click();
+        } else if (command == QLatin1String("skin") || command == QLatin1String("page") ||
+                   command == QLatin1String("lockbutton")) {
+            if (isLocked())
+                return reply(socket, QStringLiteral("error locked"));
+            if (command == QLatin1String("skin"))
+                SkinProvider::instance().changeSkin(argument.toInt());
+            else if (command == QLatin1String("page"))
+                CategoryProvider::instance().setTabIndex(argument.toInt());
+            else
+                m_home->topBar()->lockButton()->click();
             reply(socket, QStringLiteral("ok"));
         } else if (command == QLatin1String("click")) {
-            for (QAbstractButton* button : topmostLayer(m_home)->findChildren<QAbstractButton*>()) {
-                if (button->isVisible() && button->isEnabled() && button->text() == argument) {
-                    reply(socket, QStringLiteral("ok"));
-                    QTimer::singleShot(0, button, &QAbstractButton::click);
-                    return;
-                }
-            }
-            reply(socket, QStringLiteral("error no button ") + argument);
+            click(socket, argument);
+        } else if (command == QLatin1String("menu")) {
+            chooseMenuEntry(socket, argument);
+        } else if (command == QLatin1String("nextfile")) {
+            FileDialogs::setNextFileName(argument);
+            reply(socket, QStringLiteral("ok"));
+        } else if (command == QLatin1String("texts")) {
+            QStringList texts = visibleTexts(topmostLayer(m_home));
+            for (QString& text : texts)
+                text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                    .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            reply(socket, texts.join(QLatin1Char('\t')));
         } else if (command == QLatin1String("wait")) {
             bool hasTimeout = false;
             const int ms = argument.section(QLatin1Char(' '), -1).toInt(&hasTimeout);
@@ -128,19 +263,76 @@ private:
         }
     }
 
+    void click(const QPointer<QLocalSocket>& socket, const QString& text) {
+        QWidget* layer = topmostLayer(m_home);
+        for (QAbstractButton* button : layer->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || !button->isEnabled())
+                continue;
+            if (plain(button->text()) == text || button->toolTip() == text ||
+                button->accessibleName() == text) {
+                reply(socket, QStringLiteral("ok"));
+                QTimer::singleShot(0, button, &QAbstractButton::click);
+                return;
+            }
+        }
+        for (QAbstractItemView* view : layer->findChildren<QAbstractItemView*>()) {
+            if (!view->isVisible() || !view->isEnabled())
+                continue;
+            const QModelIndex index = visibleRowShowing(view, text);
+            if (!index.isValid())
+                continue;
+            reply(socket, QStringLiteral("ok"));
+            QTimer::singleShot(
+                0, view, [view = QPointer<QAbstractItemView>(view), index = QPersistentModelIndex(index)] {
+                    if (!view || !index.isValid())
+                        return;
+                    view->setCurrentIndex(index);
+                    Q_EMIT view->clicked(index);
+                });
+            return;
+        }
+        reply(socket, QStringLiteral("error no button ") + text);
+    }
+
+    void chooseMenuEntry(const QPointer<QLocalSocket>& socket, const QString& text) {
+        // An open pop-up menu: choose the entry as the keyboard would, so exec() returns it.
+        if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QAction* action = actionWithText(open, text);
+            if (!action)
+                return reply(socket, QStringLiteral("error no menu entry ") + text);
+            reply(socket, QStringLiteral("ok"));
+            open->setActiveAction(action);
+            QCoreApplication::postEvent(open,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            return;
+        }
+        if (isLocked())
+            return reply(socket, QStringLiteral("error locked"));
+        QWidget* owner = topmostLayer(m_home);
+        if (owner == m_home)
+            owner = m_home->pageStack()->currentWidget();
+        for (QMenu* menu : owner->findChildren<QMenu*>()) {
+            if (QAction* action = actionWithText(menu, text)) {
+                reply(socket, QStringLiteral("ok"));
+                QTimer::singleShot(0, action, &QAction::trigger);
+                return;
+            }
+        }
+        reply(socket, QStringLiteral("error no menu entry ") + text);
+    }
+
     void waitFor(const QPointer<QLocalSocket>& socket, const QString& text, int timeoutMs) {
         auto* timer = new QTimer(this);
-        auto* clock = new QElapsedTimer();
+        auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
         timer->setInterval(50);
         connect(timer, &QTimer::timeout, this, [this, socket, text, timeoutMs, timer, clock] {
-            const bool found = showsText(m_home, text);
+            const bool found = showsText(visibleRoot(m_home), text);
             if (!found && clock->elapsed() < timeoutMs)
                 return;
             reply(socket, found ? QStringLiteral("ok") : QStringLiteral("error timeout"));
             timer->stop();
             timer->deleteLater();
-            delete clock;
         });
         timer->start();
     }
@@ -155,3 +347,9 @@ void TestControl::startIfRequested(HomePage* home) {
     if (!path.isEmpty())
         new Controller(home, path);
 }
+
+#else
+
+void TestControl::startIfRequested(HomePage*) {}
+
+#endif

@@ -2,18 +2,25 @@
 
 class HomePage;
 
-// A control channel for automated runs (the tray tests and the screenshot script), off in normal
-// use. When LOCKWREN_TEST_CONTROL names a socket path, the program listens there (owner only)
-// for one-line commands and answers each with one line:
+// A control channel for automated runs (the end-to-end tests and the screenshot script). It is
+// compiled only into test builds (CMake option LOCKWREN_TEST_CONTROL) and, even there, exists only
+// when LOCKWREN_TEST_CONTROL names a socket path: the program then listens there (owner only) for
+// one-line commands and answers each with one line ("ok", a value, or "error ...").
 //   state                 visible=0|1 firstframe=0|1 tray=0|1 locked=0|1 page=N skin=N dialogs=N
 //   close                 the close request of the window's close button
 //   tray <key>            chooses the tray menu entry with that key (show, exit)
 //   skin <n> | page <n>   changeSkin(n) | setTabIndex(n)
 //   lockbutton            presses the top bar's lock button
-//   click <text>          clicks the visible button with that text, topmost dialog first
-//   wait <text> [ms]      waits until a visible label or button shows text (default 10 s)
+//   click <text>          clicks the visible, enabled button of the topmost layer whose text, tool
+//                         tip or accessible name is <text>; else the visible list row showing it
+//   menu <text>           chooses the entry <text> of the open pop-up menu, else of a menu that
+//                         belongs to the current page or the topmost dialog
+//   nextfile [path]       the next file dialog answers path (nothing = cancelled)
+//   texts                 every visible text of the topmost layer, tab-separated
+//   wait <text> [ms]      waits until some visible text contains <text> (default 10 s)
 //   shot <file.png>       saves a picture of the window
-// It can do only what a user at the window can do.
+// It can do only what a user at the window can do: while the vault is locked it sees and presses
+// only the lock screen, and it changes no page or skin.
 namespace TestControl {
 void startIfRequested(HomePage* home);
 }

@@ -1,18 +1,15 @@
 #pragma once
-// Stand-in until the shared clock lands on main (replaced by main's file at merge).
+
 #include <QDateTime>
-#include <atomic>
+
+// The time every id, timestamp and one-time code is taken from. Tests freeze it and move it on by
+// hand instead of waiting for the real clock.
 namespace Clock {
-inline std::atomic<qint64>& testNowSlot() {
-    static std::atomic<qint64> slot{-1};
-    return slot;
-}
-inline qint64 currentMSecsSinceEpoch() {
-    const qint64 t = testNowSlot().load();
-    return t >= 0 ? t : QDateTime::currentMSecsSinceEpoch();
-}
-inline QDateTime currentDateTime() { return QDateTime::fromMSecsSinceEpoch(currentMSecsSinceEpoch()); }
-inline void setTestNow(qint64 ms) { testNowSlot() = ms; }
-inline void advanceTestNow(qint64 ms) { testNowSlot() += ms; }
-inline void clearTestNow() { testNowSlot() = -1; }
+QDateTime currentDateTime();
+qint64 currentMSecsSinceEpoch();
+
+// Test seam: from now on the clock stands at msSinceEpoch until moved or cleared.
+void setTestNow(qint64 msSinceEpoch);
+void advanceTestNow(qint64 ms);
+void clearTestNow();
 } // namespace Clock

@@ -32,14 +32,19 @@ inline constexpr char16_t person = 0xe7fd;
 inline constexpr char16_t public_ = 0xe80b; // "public", the globe
 } // namespace MaterialIcon
 
-// The Material Icons font, loaded once per run; every icon is drawn from it by code point.
+// The Material Icons styles; a glyph is named by its style as well (settings_outlined, grid_view_rounded).
+enum class IconStyle { Filled, Outlined, Round };
+
+// The Material Icons fonts, each loaded once per run; every icon is drawn from them by code point.
+// A style whose font file is missing falls back to the filled font.
 namespace IconFont {
-// Loads the font file (once); false when it is missing or unreadable.
+// Loads the filled font file (once); false when it is missing or unreadable.
 bool load();
 bool isLoaded();
-// The font's family name, or "" when the font file could not be loaded.
-QString family();
-QFont font(qreal pixelSize);
+// The style's font family name, or "" when no font file could be loaded.
+QString family(IconStyle style = IconStyle::Filled);
+QFont font(qreal pixelSize, IconStyle style = IconStyle::Filled);
 // Draws one glyph centred in rect, sized to fit the rect's smaller side.
-void draw(QPainter& painter, const QRectF& rect, char16_t codePoint, const QColor& color);
+void draw(QPainter& painter, const QRectF& rect, char16_t codePoint, const QColor& color,
+          IconStyle style = IconStyle::Filled);
 } // namespace IconFont

@@ -101,6 +101,24 @@ QCoro::Task<qint64> Database::execute(QString sql, QVariantList args) {
     co_return co_await m_worker.run(job);
 }
 
+QCoro::Task<qint64> Database::transaction(QList<SqlStatement> statements) {
+    auto job = [statements = std::move(statements)](SqliteConnection& db) {
+        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        qint64 changed = 0;
+        try {
+            for (const SqlStatement& statement : statements)
+                changed += db.execute(statement.sql, statement.args);
+            db.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (db.inTransaction())
+                db.execute(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        return changed;
+    };
+    co_return co_await m_worker.run(job);
+}
+
 // ---- DBHelper -------------------------------------------------------------------------------
 
 DatabaseWorker& DBHelper::worker() {

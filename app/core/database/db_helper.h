@@ -11,6 +11,12 @@
 class SqliteConnection;
 class DatabaseWorker;
 
+// One statement of a batch; values are bound, never spliced into sql.
+struct SqlStatement {
+    QString sql;
+    QVariantList args;
+};
+
 // The shared connection, for the few callers that run a query of their own.
 class Database {
 public:
@@ -18,6 +24,9 @@ public:
     // Values are always bound; never splice outside text into sql.
     QCoro::Task<QList<QVariantMap>> query(QString sql, QVariantList args = {});
     QCoro::Task<qint64> execute(QString sql, QVariantList args = {});
+    // Runs all statements in one transaction on the database thread: all or nothing (the first
+    // failure rolls everything back and reaches the caller). Returns the rows changed in all.
+    QCoro::Task<qint64> transaction(QList<SqlStatement> statements);
 
 private:
     DatabaseWorker& m_worker;

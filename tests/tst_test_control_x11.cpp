@@ -1,0 +1,91 @@
+// The test control channel of the real program reaches only what a user at the window could.
+#include "core/database/db_helper.h"
+#include "utils/main_password_hash.h"
+
+#include "support/await.h"
+#include "support/running_program.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Leaves a master password in the vault the program will open, so it starts locked.
+void storeMasterPassword(const QString& password) {
+    await(DBHelper::saveMasterPassword(PasswordHash::hash(password)));
+    await(DBHelper::closeConnection());
+}
+
+void clearMasterPassword() {
+    Database* db = await(DBHelper::database());
+    await(db->execute(QStringLiteral("DELETE FROM settings WHERE key = 'master_password'")));
+    await(DBHelper::closeConnection());
+}
+} // namespace
+
+class TestTestControl : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void unlockedWindowIsReachable() {
+        RunningProgram program;
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QCOMPARE(program.command(QStringLiteral("page 11")), QStringLiteral("ok"));
+        QTRY_COMPARE(program.state().value(QStringLiteral("page")), QStringLiteral("11"));
+        QCOMPARE(program.command(QStringLiteral("wait 主密码设置 5000")), QStringLiteral("ok"));
+        const QStringList texts = program.command(QStringLiteral("texts")).split(QLatin1Char('\t'));
+        QVERIFY2(texts.contains(QStringLiteral("主密码设置")), qPrintable(texts.join(" | ")));
+        QVERIFY(texts.contains(QStringLiteral("新密码")));
+        QCOMPARE(program.command(QStringLiteral("click no such button")),
+                 QStringLiteral("error no button no such button"));
+        QCOMPARE(program.command(QStringLiteral("nextfile /tmp/x.xlsx")), QStringLiteral("ok"));
+        QCOMPARE(program.command(QStringLiteral("menu no such entry")),
+                 QStringLiteral("error no menu entry no such entry"));
+    }
+
+    // Locked, the channel sees and presses only the lock screen and changes no page or skin.
+    void lockedSeesOnlyTheLockScreen() {
+        storeMasterPassword(QStringLiteral("owner secret"));
+        RunningProgram program;
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QCOMPARE(program.state().value(QStringLiteral("locked")), QStringLiteral("1"));
+        for (const QString& command :
+             {QStringLiteral("page 7"), QStringLiteral("skin 1"), QStringLiteral("lockbutton")})
+            QCOMPARE(program.command(command), QStringLiteral("error locked"));
+        QCOMPARE(program.state().value(QStringLiteral("page")), QStringLiteral("0"));
+        QCOMPARE(program.state().value(QStringLiteral("skin")), QStringLiteral("0"));
+        // The left menu lies beneath the lock screen: neither seen nor pressed.
+        QCOMPARE(program.command(QStringLiteral("wait 密码管理 300")), QStringLiteral("error timeout"));
+        QVERIFY(!program.command(QStringLiteral("texts")).contains(QStringLiteral("密码管理")));
+        QVERIFY(program.command(QStringLiteral("click 密码管理")).startsWith(QStringLiteral("error")));
+        QCOMPARE(program.command(QStringLiteral("wait 应用已锁定 5000")), QStringLiteral("ok"));
+        clearMasterPassword();
+    }
+
+    // A file that is not a socket at the control path is left alone and nothing listens there.
+    void refusesPathHeldByAFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("control"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LOCKWREN_TEST_CONTROL"), path);
+        env.insert(QStringLiteral("LOCKWREN_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9/version"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(RunningProgram::builtProgram(), {});
+        QVERIFY(process.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += process.readAll()).contains("not a socket"), 20000);
+        process.kill();
+        process.waitForFinished();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+    }
+};
+
+QTEST_MAIN(TestTestControl)
+#include "tst_test_control_x11.moc"
