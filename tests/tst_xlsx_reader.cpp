@@ -283,8 +283,8 @@ private Q_SLOTS:
 
         const QString is = QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>");
         QTest::newRow("gaps, styled empty rows and cells without value")
-            << is.arg("A1", "h") +
-                   "<row r=\"3\" s=\"1\" customFormat=\"1\"/><row r=\"4\"><c r=\"A4\" s=\"1\"/></row>"
+            << "<row r=\"1\">" + is.arg("A1", "h") +
+                   "</row><row r=\"3\" s=\"1\" customFormat=\"1\"/><row r=\"4\"><c r=\"A4\" s=\"1\"/></row>"
                    "<row r=\"5\">" +
                    is.arg("C5", "c") + "</row>"
             << 6 << 5 << QStringList{"0:h", "4:||c"};

@@ -363,29 +363,19 @@ QCoro::Task<QStringList> DBHelper::getCategoryIds() {
 }
 
 QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
-    QList<InsertSql> statements;
+    QList<SqlStatement> statements;
     for (const ImportEntry& entry : entries) {
         for (const QVariantMap& category : entry.categories) {
             requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
-            statements << insertOrReplace(QStringLiteral("category"), category);
+            const InsertSql insert = insertOrReplace(QStringLiteral("category"), category);
+            statements << SqlStatement{insert.sql, insert.args};
         }
-        statements << insertOrReplace(QStringLiteral("password"), _prepareDataForDb(entry.record));
+        const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(entry.record));
+        statements << SqlStatement{insert.sql, insert.args};
     }
-    const qint64 records = entries.size();
-    auto job = [statements, records](SqliteConnection& db) {
-        db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            for (const InsertSql& s : statements)
-                db.execute(s.sql, s.args);
-            db.execute(QStringLiteral("COMMIT"));
-        } catch (...) {
-            if (db.inTransaction())
-                db.execute(QStringLiteral("ROLLBACK"));
-            throw;
-        }
-        return records;
-    };
-    co_return co_await worker().run(job);
+    Database* db = co_await database();
+    co_await db->transaction(std::move(statements));
+    co_return entries.size();
 }
 
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllCategories() {

@@ -1,6 +1,7 @@
 #include "core/xlsx/cell_text.h"
 
 #include <QDate>
+#include <QLocale>
 
 #include <charconv>
 #include <cmath>
