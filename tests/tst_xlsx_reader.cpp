@@ -193,7 +193,7 @@ private Q_SLOTS:
                                      << "1904-01-01";
         QTest::newRow("1904 system, spelled true")
             << numberCell("44000", 1) << none << builtins << "<workbookPr date1904=\"true\"/>"
-            << "2024-06-20";
+            << "2024-06-19";
         QTest::newRow("beyond the calendar")
             << numberCell("3000000", 1) << none << builtins << none << "3000000";
         QTest::newRow("negative serial") << numberCell("-1", 1) << none << builtins << none << "-1";

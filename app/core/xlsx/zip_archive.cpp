@@ -19,6 +19,9 @@ void ZipArchive::Closer::operator()(zip* archive) const {
 }
 
 ZipArchive::ZipArchive(const QByteArray& data, const Limits& limits) : m_limits(limits) {
+    // libzip takes zero bytes for an empty archive; for a workbook that is simply not a zip file.
+    if (data.isEmpty())
+        throw LockwrenError(QStringLiteral("Not an Excel workbook (the file is not a zip archive)."));
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error);
