@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class ProgressCount;
+#include "widgets/progress_count.h"
 
 // The three entries of the record page's "more" menu: save the import template, export the vault,
 // import records. Each runs on its own, reports only through the page's toast and console lines, and
