@@ -10,6 +10,7 @@ packages=(
     xvfb xauth trayer gnome-keyring dbus dbus-x11 libsecret-tools
     qrencode oathtool zxing-cpp-tools imagemagick python3 python3-cryptography
     fonts-noto-color-emoji
+    python3-openpyxl libreoffice-calc-nogui
 )
 missing=()
 for p in "${packages[@]}"; do

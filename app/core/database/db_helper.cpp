@@ -352,6 +352,42 @@ QCoro::Task<qint64> DBHelper::updateLiked(QString id, bool liked) {
     co_return co_await worker().run(job);
 }
 
+QCoro::Task<QStringList> DBHelper::getPasswordIds() {
+    auto job = [](SqliteConnection& db) {
+        QStringList ids;
+        for (const QVariantMap& row : db.query(QStringLiteral("SELECT id FROM password")))
+            ids << row.value(QStringLiteral("id")).toString();
+        return ids;
+    };
+    co_return co_await worker().run(job);
+}
+
+QCoro::Task<QStringList> DBHelper::getCategoryIds() {
+    auto job = [](SqliteConnection& db) {
+        QStringList ids;
+        for (const QVariantMap& row : db.query(QStringLiteral("SELECT id FROM category")))
+            ids << row.value(QStringLiteral("id")).toString();
+        return ids;
+    };
+    co_return co_await worker().run(job);
+}
+
+QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
+    QList<SqlStatement> statements;
+    for (const ImportEntry& entry : entries) {
+        for (const QVariantMap& category : entry.categories) {
+            requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
+            const InsertSql insert = insertOrReplace(QStringLiteral("category"), category);
+            statements << SqlStatement{insert.sql, insert.args};
+        }
+        const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(entry.record));
+        statements << SqlStatement{insert.sql, insert.args};
+    }
+    Database* db = co_await database();
+    co_await db->transaction(std::move(statements));
+    co_return entries.size();
+}
+
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllCategories() {
     auto job = [](SqliteConnection& db) {
         return db.query(

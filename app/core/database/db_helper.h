@@ -53,6 +53,19 @@ public:
     static QCoro::Task<qint64> deletePassword(QString id);
     static QCoro::Task<qint64> updateLiked(QString id, bool liked);
 
+    // Ids of every stored record / every category row, deleted categories included.
+    static QCoro::Task<QStringList> getPasswordIds();
+    static QCoro::Task<QStringList> getCategoryIds();
+
+    // One entry of an import batch: the categories its record needs first, then the record.
+    struct ImportEntry {
+        QList<QVariantMap> categories;
+        QVariantMap record;
+    };
+    // Stores the entries in one transaction, each row as insertCategory and insertPassword would:
+    // all of them or, on failure, none. Returns the number of records stored.
+    static QCoro::Task<qint64> insertImportBatch(QList<ImportEntry> entries);
+
     static QCoro::Task<QList<QVariantMap>> getAllCategories();
     static QCoro::Task<qint64> insertCategory(QVariantMap category);
     static QCoro::Task<qint64> updateCategory(QString id, QVariantMap values);

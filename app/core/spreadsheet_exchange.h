@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/xlsx/xlsx_workbook.h"
+#include "utils/lockwren_error.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+// The workbook side of the record page's spreadsheet menu: the import template, the export of the
+// whole vault and the import of records. No widgets here; reading, encryption and writing run off the
+// user-interface thread, and the vault's device key is read once per export or import.
+namespace SpreadsheetExchange {
+// Rows handled so far, reported on the user-interface thread.
+using Progress = std::function<void(int done)>;
+
+inline const QString kTemplateSheet = QStringLiteral("Template");
+inline const QString kExportSheet = QStringLiteral("Passwords");
+inline const QString kUncategorised = QStringLiteral("未分类");
+inline const QString kOtherCategory = QStringLiteral("其他");
+inline const QString kAllCategoryName = QStringLiteral("全部");
+inline const QString kNameHeader = QStringLiteral("名称");
+// Import rows are stored in transactions of this many records.
+constexpr int kImportBatchRows = 250;
+
+QStringList templateHeader();
+QStringList exportHeader();
+// Rows 1 and 2 of the template.
+QList<QStringList> templateRows();
+
+// Writes the template workbook to path, replacing a file there only once the new one is complete.
+QCoro::Task<void> writeTemplate(QString path);
+
+struct ExportTable {
+    QList<QStringList> rows; // one per record, columns A to H; empty when the vault has no records
+    int undecryptable = 0;   // passwords written as stored because they could not be decrypted
+};
+// Reads every record (getAllPasswords order) and turns it into an export row; categoryNames maps
+// category id to name. Fails, writing nothing, when the device key cannot be read.
+QCoro::Task<ExportTable> prepareExport(QHash<QString, QString> categoryNames, Progress progress = {});
+QCoro::Task<void> writeExport(QString path, ExportTable table);
+
+// The workbook's worksheets, columns A to F only.
+QCoro::Task<XlsxWorkbook> readWorkbook(QString path);
+
+// An import that stopped: the records stored before the failure stay in the vault.
+class ImportFailure : public LockwrenError {
+public:
+    ImportFailure(const QString& message, int imported) : LockwrenError(message), m_imported(imported) {}
+    int imported() const { return m_imported; }
+
+private:
+    int m_imported;
+};
+
+// Imports every worksheet's rows (console lines as it goes), creating categories for unknown names.
+// Returns the number of records stored; fails with ImportFailure.
+QCoro::Task<int> importWorkbook(XlsxWorkbook workbook, Progress progress = {});
+
+// "base", or "base-2", "base-3", ... : the first that is not in used; it is then added to used.
+QString uniqueId(const QString& base, QSet<QString>& used);
+} // namespace SpreadsheetExchange

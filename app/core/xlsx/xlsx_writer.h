@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+class ReplacingFile;
+
+// Writes one .xlsx workbook with libxlsxwriter, text cells only (a text starting with "=" stays text).
+// The workbook goes to a temporary owner-only file beside path and replaces path only when complete.
+// Every libxlsxwriter failure becomes a LockwrenError with the library's text.
+class XlsxWriter {
+public:
+    explicit XlsxWriter(const QString& path);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // Returns the new worksheet's number, counted from 0.
+    int addWorksheet(const QString& name);
+    // Columns firstColumn..lastColumn (0 = A) get the text number format "@": values typed into them
+    // later in a spreadsheet program stay text. Cells written there carry it too.
+    void setTextColumns(int sheet, int firstColumn, int lastColumn, double width);
+    void setColumnWidth(int sheet, int firstColumn, int lastColumn, double width);
+    // row and column count from 0.
+    void writeText(int sheet, int row, int column, const QString& text);
+    // Writes the file and moves it into place.
+    void close();
+
+private:
+    lxw_worksheet* sheetAt(int sheet) const;
+
+    std::unique_ptr<ReplacingFile> m_file;
+    lxw_workbook* m_workbook = nullptr;
+    QList<lxw_worksheet*> m_sheets;
+    QHash<int, QPair<int, int>> m_textColumns; // sheet -> column range
+    lxw_format* m_textFormat = nullptr;
+};

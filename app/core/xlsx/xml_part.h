@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+
+// A QXmlStreamReader over one part of a workbook that refuses what a workbook never needs and an
+// attacker would use: document type declarations (entity tricks) and nesting deeper than maxDepth.
+// Every problem, including malformed XML, is a LockwrenError naming the part.
+class XmlPart {
+public:
+    static constexpr int kMaxDepth = 64;
+
+    XmlPart(const QByteArray& data, const QString& partName);
+
+    // Advances to the next start element, end element or text; false at the end of the document.
+    bool next();
+    QXmlStreamReader::TokenType token() const { return m_reader.tokenType(); }
+    bool isStart(QLatin1StringView localName) const {
+        return m_reader.isStartElement() && m_reader.name() == localName;
+    }
+    bool isEnd(QLatin1StringView localName) const {
+        return m_reader.isEndElement() && m_reader.name() == localName;
+    }
+    QStringView name() const { return m_reader.name(); }
+    int depth() const { return m_depth; }
+    QStringView attribute(QLatin1StringView localName) const;
+    // The relationship id of the element (r:id), whatever prefix the document gives its namespace.
+    QString relationshipId() const;
+    QStringView text() const { return m_reader.text(); }
+    // Skips to the end of the current element.
+    void skipElement();
+    [[noreturn]] void fail(const QString& what) const;
+
+private:
+    QXmlStreamReader m_reader;
+    QString m_partName;
+    int m_depth = 0;
+};

@@ -1,0 +1,159 @@
+#include "pages/content/spreadsheet_actions.h"
+
+#include "core/category_provider.h"
+#include "core/spreadsheet_exchange.h"
+#include "desktop/file_dialogs.h"
+#include "utils/background_task.h"
+#include "utils/clock.h"
+#include "utils/console.h"
+#include "utils/lockwren_error.h"
+#include "widgets/progress_count.h"
+
+namespace {
+void showToast(const SpreadsheetActions::Host& host, const QString& text, bool error) {
+    if (host.widget && host.toast)
+        host.toast(text, error);
+}
+
+// Shows the host's progress indicator for the lifetime of one operation.
+class ProgressScope {
+public:
+    ProgressScope(SpreadsheetActions::Host& host, const QString& label) {
+        if (!host.progress && host.widget)
+            host.progress = ProgressCount::of(host.widget);
+        m_indicator = host.progress;
+        if (m_indicator)
+            m_indicator->start(label);
+    }
+    ~ProgressScope() {
+        if (m_indicator)
+            m_indicator->finish();
+    }
+    SpreadsheetExchange::Progress callback() const {
+        QPointer<ProgressCount> indicator = m_indicator;
+        return [indicator](int done) {
+            if (indicator)
+                indicator->setCount(done);
+        };
+    }
+
+private:
+    QPointer<ProgressCount> m_indicator;
+};
+
+QHash<QString, QString> categoryNamesById() {
+    QHash<QString, QString> names;
+    for (const QVariantMap& category : CategoryProvider::instance().categories())
+        names.insert(category.value(QStringLiteral("id")).toString(),
+                     category.value(QStringLiteral("name")).toString());
+    return names;
+}
+
+// Reloads the page's records and tells every other page, whatever the import's outcome: rows stored
+// before a failure are in the vault too.
+QCoro::Task<void> refreshAfterImport(const SpreadsheetActions::Host& host) {
+    if (host.widget && host.reload) {
+        try {
+            co_await host.reload();
+        } catch (const std::exception& e) {
+            Console::line(QStringLiteral("加载密码失败: ") + errorText(e));
+        }
+    }
+    CategoryProvider::instance().notifyDataChanged();
+}
+} // namespace
+
+QCoro::Task<void> SpreadsheetActions::_downloadExcelTemplate(Host host) {
+    std::optional<QString> failure;
+    try {
+        const QString path =
+            FileDialogs::saveFileName(host.widget, QStringLiteral("请选择模板保存位置"),
+                                      QStringLiteral("password_import_template.xlsx"), kXlsxFilter);
+        if (path.isEmpty())
+            co_return;
+        co_await SpreadsheetExchange::writeTemplate(path);
+        showToast(host, QStringLiteral("模板下载成功"), false);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure)
+        showToast(host, QStringLiteral("下载失败: ") + *failure, true);
+}
+
+QCoro::Task<void> SpreadsheetActions::_exportToExcel(Host host) {
+    std::optional<QString> failure;
+    try {
+        SpreadsheetExchange::ExportTable table;
+        {
+            ProgressScope progress(host, QStringLiteral("正在导出"));
+            table = co_await SpreadsheetExchange::prepareExport(categoryNamesById(), progress.callback());
+        }
+        if (table.rows.isEmpty()) {
+            showToast(host, QStringLiteral("暂无密码可导出"), true);
+            co_return;
+        }
+        if (!host.widget)
+            co_return;
+        const QString defaultName =
+            QStringLiteral("passwords_export_%1.xlsx").arg(Clock::currentMSecsSinceEpoch());
+        const QString path = FileDialogs::saveFileName(host.widget, QStringLiteral("请选择保存位置"),
+                                                       defaultName, kXlsxFilter);
+        if (path.isEmpty())
+            co_return;
+        const int undecryptable = table.undecryptable;
+        co_await SpreadsheetExchange::writeExport(path, std::move(table));
+        if (undecryptable > 0)
+            showToast(host,
+                      QStringLiteral("Excel 导出成功（%1 个密码无法解密，已按原样写入）").arg(undecryptable),
+                      false);
+        else
+            showToast(host, QStringLiteral("Excel 导出成功"), false);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure)
+        showToast(host, QStringLiteral("导出失败: ") + *failure, true);
+}
+
+QCoro::Task<void> SpreadsheetActions::_importFromExcel(Host host) {
+    Console::line(QStringLiteral("开始选择导入文件..."));
+    std::optional<QString> failure;
+    int imported = 0;
+    try {
+        const QString path =
+            FileDialogs::openFileName(host.widget, QStringLiteral("请选择要导入的 Excel 文件"), kXlsxFilter);
+        if (path.isEmpty()) {
+            Console::line(QStringLiteral("用户取消了文件选择"));
+            co_return;
+        }
+        Console::line(QStringLiteral("正在读取文件: ") + path);
+        ProgressScope progress(host, QStringLiteral("正在导入"));
+        XlsxWorkbook workbook = co_await SpreadsheetExchange::readWorkbook(path);
+        imported = co_await SpreadsheetExchange::importWorkbook(std::move(workbook), progress.callback());
+    } catch (const SpreadsheetExchange::ImportFailure& e) {
+        failure = e.message();
+        imported = e.imported();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure) {
+        Console::line(QStringLiteral("导入抛出异常: ") + *failure);
+        co_await refreshAfterImport(host);
+        QString text = QStringLiteral("导入失败: ") + *failure;
+        if (imported > 0)
+            text += QStringLiteral("（已导入 %1 条记录）").arg(imported);
+        showToast(host, text, true);
+        co_return;
+    }
+    co_await refreshAfterImport(host);
+    showToast(host, QStringLiteral("成功导入 %1 条记录").arg(imported), false);
+}
+
+void SpreadsheetActions::dispatch(const QString& value, Host host) {
+    if (value == kExportValue)
+        runInBackground(_exportToExcel(std::move(host)), QStringLiteral("导出失败: "));
+    else if (value == kImportValue)
+        runInBackground(_importFromExcel(std::move(host)), QStringLiteral("导入失败: "));
+    else if (value == kTemplateValue)
+        runInBackground(_downloadExcelTemplate(std::move(host)), QStringLiteral("下载失败: "));
+}

@@ -1,0 +1,20 @@
+#include "utils/bulk_key.h"
+
+#include "utils/device_key.h"
+#include "utils/lockwren_error.h"
+
+#include <openssl/crypto.h>
+
+QCoro::Task<std::shared_ptr<const BulkKey>> BulkKey::read() {
+    std::optional<QByteArray> key = co_await DeviceKeyManager::getKey();
+    if (!key)
+        throw LockwrenError(QStringLiteral("Device key missing"));
+    auto held = std::make_shared<const BulkKey>(std::move(*key));
+    key.reset();
+    co_return held;
+}
+
+BulkKey::~BulkKey() {
+    if (!m_bytes.isEmpty())
+        OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size()));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "utils/lockwren_error.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QtConcurrent>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace OffThread {
+// Runs a copy of fn() on the global thread pool and resumes the caller with its result; an error
+// comes back as LockwrenError with the same text. fn must be a named object: GCC 12 destroys a
+// lambda temporary inside a co_await expression twice.
+template <typename Fn> auto run(Fn& fn) -> QCoro::Task<std::invoke_result_t<Fn&>> {
+    using T = std::invoke_result_t<Fn&>;
+    struct Outcome {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+        QString error;
+    };
+    auto job = [fn]() mutable -> Outcome {
+        Outcome out;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                fn();
+                out.value = true;
+            } else {
+                out.value = fn();
+            }
+        } catch (const std::exception& e) {
+            out.error = errorText(e);
+        }
+        return out;
+    };
+    Outcome out = co_await QtConcurrent::run(std::move(job));
+    if (!out.value)
+        throw LockwrenError(out.error);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*out.value);
+}
+
+// Runs fn on the user-interface thread at its next turn (progress reports from a worker).
+inline void toUiThread(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+} // namespace OffThread

@@ -1,0 +1,513 @@
+// Template, export and import of workbooks: what lands in the file and in the vault, checked from
+// outside with openpyxl, and every failure the user must hear about.
+#include "core/category_provider.h"
+#include "core/database/db_helper.h"
+#include "core/spreadsheet_exchange.h"
+#include "desktop/file_dialogs.h"
+#include "pages/content/spreadsheet_actions.h"
+#include "utils/clock.h"
+#include "utils/crypto_util.h"
+#include "utils/device_key.h"
+
+#include "support/await.h"
+#include "support/console_capture.h"
+#include "support/fresh_vault.h"
+#include "support/keychain_entry.h"
+#include "support/peer_programs.h"
+#include "support/test_files.h"
+#include "support/thrown_message.h"
+#include "support/zip_builder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+constexpr qint64 kNow = 1718000000000; // fixed clock for ids
+
+struct Toasts {
+    QStringList texts;
+    QList<bool> errors;
+    SpreadsheetActions::ToastFn fn() {
+        return [this](const QString& text, bool error) {
+            texts << text;
+            errors << error;
+        };
+    }
+};
+
+struct Page {
+    QWidget widget;
+    Toasts toasts;
+    int reloads = 0;
+    SpreadsheetActions::Host host() {
+        return {&widget, toasts.fn(), nullptr, [this]() -> QCoro::Task<void> {
+                    ++reloads;
+                    co_return;
+                }};
+    }
+};
+
+QVariantMap record(const QString& id, const QString& name, const QString& password, const QString& category,
+                   const QString& updated) {
+    QVariantMap r{{"id", id},
+                  {"name", name},
+                  {"account", name + "@example.com"},
+                  {"url", "https://" + id + ".example.com"},
+                  {"notes", "备注 " + name},
+                  {"category_id", category},
+                  {"createdTime", "2024-01-02 03:04:05"},
+                  {"updateTime", updated}};
+    r.insert("password", password.isNull() ? QVariant() : QVariant(await(CryptoUtil::encrypt(password))));
+    return r;
+}
+
+QJsonArray rowValues(const QJsonArray& row) {
+    QJsonArray out;
+    for (const auto& cell : row)
+        out << cell.toObject().value("value");
+    return out;
+}
+
+QJsonArray strings(const QStringList& list) {
+    return QJsonArray::fromStringList(list);
+}
+
+QList<QVariantMap> storedPasswords(const FreshVault& vault) {
+    return RawDb::query(vault.databasePath(), "SELECT * FROM password ORDER BY rowid");
+}
+
+QString categoryIdNamed(const FreshVault& vault, const QString& name) {
+    const auto rows = RawDb::query(vault.databasePath(),
+                                   "SELECT id FROM category WHERE name = ? AND is_active = 1", {name});
+    return rows.size() == 1 ? rows[0].value("id").toString()
+                            : QStringLiteral("<%1 categories>").arg(rows.size());
+}
+
+QString plain(const QVariant& stored) {
+    return stored.toString().isEmpty() ? QString() : await(CryptoUtil::decrypt(stored.toString()));
+}
+
+QString inlineRow(int number, const QStringList& cells) {
+    QString xml = QStringLiteral("<row r=\"%1\">").arg(number);
+    for (int c = 0; c < cells.size(); ++c) {
+        if (!cells[c].isNull())
+            xml += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>%3</t></is></c>")
+                       .arg(QChar('A' + c))
+                       .arg(number)
+                       .arg(cells[c].toHtmlEscaped());
+    }
+    return xml + "</row>";
+}
+
+// A workbook with one worksheet per entry: name, then rows of texts (a header row first).
+QByteArray sheetsWorkbook(const QList<QPair<QString, QList<QStringList>>>& sheets) {
+    const QString rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QString list, rels;
+    QList<ZipBuilder::Entry> entries;
+    for (int i = 0; i < sheets.size(); ++i) {
+        list += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"s%2\"/>")
+                    .arg(sheets[i].first)
+                    .arg(i + 1);
+        rels += QStringLiteral(
+                    "<Relationship Id=\"s%1\" Type=\"%2/worksheet\" Target=\"worksheets/sheet%1.xml\"/>")
+                    .arg(i + 1)
+                    .arg(rel);
+        QString data;
+        for (int r = 0; r < sheets[i].second.size(); ++r)
+            data += inlineRow(r + 1, sheets[i].second[r]);
+        entries << ZipBuilder::Entry{QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                                     ("<worksheet><sheetData>" + data + "</sheetData></worksheet>").toUtf8()};
+    }
+    entries << ZipBuilder::Entry{
+        "xl/workbook.xml",
+        QStringLiteral("<workbook xmlns:r=\"%1\"><sheets>%2</sheets></workbook>").arg(rel, list).toUtf8()};
+    entries << ZipBuilder::Entry{"xl/_rels/workbook.xml.rels",
+                                 ("<Relationships>" + rels + "</Relationships>").toUtf8()};
+    return ZipBuilder::build(entries);
+}
+
+const QStringList kHeader = SpreadsheetExchange::templateHeader();
+
+// Readable and writable by its owner, by nobody else.
+bool ownerOnly(const QString& path) {
+    const QFileDevice::Permissions p = QFileInfo(path).permissions();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (p & others) == 0 && (p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner);
+}
+} // namespace
+
+class TestSpreadsheetExchange : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_files;
+    QString m_python;
+
+    QString file(const QString& name) const { return m_files.filePath(name); }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = file(name);
+        TestFiles::write(path, bytes);
+        return path;
+    }
+
+    int importThroughPage(Page& page, const QString& path) {
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_importFromExcel(page.host()));
+        return page.toasts.texts.size();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_python = PeerPrograms::requirePython("openpyxl");
+        await(DeviceKeyManager::getOrCreateKey());
+    }
+
+    void init() { Clock::setTestNow(kNow); }
+    void cleanup() { Clock::clearTestNow(); }
+
+    void templateAsOpenpyxlSeesIt() {
+        if (m_python.isEmpty())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        FreshVault vault;
+        Page page;
+        const QString path = writeFile("template.xlsx", "an older file that is replaced");
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_downloadExcelTemplate(page.host()));
+        QCOMPARE(page.toasts.texts, QStringList{"模板下载成功"});
+        QCOMPARE(page.toasts.errors, QList<bool>{false});
+
+        const QJsonObject seen = PeerPrograms::dumpWithOpenpyxl(path);
+        const QJsonArray sheets = seen.value("sheets").toArray();
+        QCOMPARE(sheets.size(), 1);
+        const QJsonObject sheet = sheets[0].toObject();
+        QCOMPARE(sheet.value("name").toString(), QStringLiteral("Template"));
+        const QJsonArray rows = sheet.value("rows").toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rowValues(rows[0].toArray()), strings(kHeader));
+        QCOMPARE(rowValues(rows[1].toArray()), strings(SpreadsheetExchange::templateRows().at(1)));
+        QVERIFY(QRegularExpression("^\\d{6}$")
+                    .match(rows[1].toArray()[2].toObject().value("value").toString())
+                    .hasMatch());
+        for (const auto& cell : rows[1].toArray())
+            QCOMPARE(cell.toObject().value("type").toString(), QStringLiteral("s"));
+        // Columns A to F keep typed values as text in a spreadsheet program.
+        const QJsonObject formats = sheet.value("columnFormats").toObject();
+        for (const char* column : {"A", "B", "C", "D", "E", "F"})
+            QCOMPARE(formats.value(column).toString(), QStringLiteral("@"));
+
+        QVERIFY(ownerOnly(path));
+        QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden).filter("template").size(), 1);
+    }
+
+    void cancelledDialogsEndSilently() {
+        FreshVault vault;
+        await(DBHelper::insertPassword(record("1", "a", "p", "cat_email", "2024-01-01")));
+        Page page;
+        ConsoleCapture console;
+        for (auto op : {&SpreadsheetActions::_downloadExcelTemplate, &SpreadsheetActions::_exportToExcel,
+                        &SpreadsheetActions::_importFromExcel}) {
+            FileDialogs::setNextFileName(QString());
+            await(op(page.host()));
+        }
+        QCOMPARE(page.toasts.texts, QStringList());
+        QCOMPARE(console.lines(), (QStringList{"开始选择导入文件...", "用户取消了文件选择"}));
+        QCOMPARE(page.reloads, 0);
+    }
+
+    void exportAsOpenpyxlSeesIt() {
+        if (m_python.isEmpty())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        FreshVault vault;
+        await(CategoryProvider::instance().loadCategories());
+        await(DBHelper::insertPassword(record("1", "邮件", "pa55:word", "cat_email", "2024-03-01 00:00:00")));
+        await(DBHelper::insertPassword(record("2", "=1+1", "=SUM(A1)", "gone", "2024-02-01T10:00:00.000")));
+        await(DBHelper::insertPassword(record("3", "no password", QString(), "cat_other", "2024-01-01")));
+        QVariantMap damaged = record("4", "damaged", "x", "", "2023-01-01");
+        damaged["password"] = "v1:AAAAAAAAAAAAAAAA:AAAAAAAAAAAAAAAAAAAAAAAA"; // fails authentication
+        await(DBHelper::insertPassword(damaged));
+
+        Page page;
+        const QString path = file("export.xlsx");
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_exportToExcel(page.host()));
+        QCOMPARE(page.toasts.texts, QStringList{"Excel 导出成功（1 个密码无法解密，已按原样写入）"});
+
+        const QJsonArray sheets = PeerPrograms::dumpWithOpenpyxl(path).value("sheets").toArray();
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets[0].toObject().value("name").toString(), QStringLiteral("Passwords"));
+        const QJsonArray rows = sheets[0].toObject().value("rows").toArray();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rowValues(rows[0].toArray()), strings(SpreadsheetExchange::exportHeader()));
+        // getAllPasswords order: most recent update first
+        QCOMPARE(rowValues(rows[1].toArray()),
+                 strings({"邮件", "邮件@example.com", "pa55:word", "https://1.example.com", "备注 邮件",
+                          "邮箱", "2024-01-02 03:04:05", "2024-03-01 00:00:00"}));
+        QCOMPARE(rowValues(rows[2].toArray()),
+                 strings({"=1+1", "=1+1@example.com", "=SUM(A1)", "https://2.example.com", "备注 =1+1",
+                          "未分类", "2024-01-02 03:04:05", "2024-02-01T10:00:00.000"}));
+        QCOMPARE(rows[2].toArray()[0].toObject().value("type").toString(), QStringLiteral("s"));
+        QCOMPARE(rows[2].toArray()[2].toObject().value("type").toString(), QStringLiteral("s"));
+        QCOMPARE(rowValues(rows[3].toArray())[2].toString(), QString());
+        QCOMPARE(rowValues(rows[3].toArray())[5].toString(), QStringLiteral("其他"));
+        QCOMPARE(rowValues(rows[4].toArray())[2].toString(), damaged["password"].toString());
+        QVERIFY(ownerOnly(path));
+    }
+
+    void exportFailuresWriteNoFile_data() {
+        QTest::addColumn<bool>("withRecord");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("device key missing") << true << "导出失败: Device key missing";
+        QTest::newRow("vault empty") << false << "暂无密码可导出";
+    }
+
+    void exportFailuresWriteNoFile() {
+        QFETCH(bool, withRecord);
+        QFETCH(QString, toast);
+        FreshVault vault;
+        if (withRecord)
+            await(DBHelper::insertPassword(record("1", "a", "secret", "cat_email", "2024-01-01")));
+        const std::optional<QString> key = KeychainEntry::read();
+        if (withRecord)
+            KeychainEntry::remove();
+        const QString path = writeFile("older-backup.xlsx", "an older backup");
+        const QByteArray before = TestFiles::digest(path);
+        Page page;
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_exportToExcel(page.host()));
+        KeychainEntry::write(*key);
+        QCOMPARE(page.toasts.texts, QStringList{toast});
+        QCOMPARE(page.toasts.errors, QList<bool>{true});
+        QCOMPARE(TestFiles::digest(path), before);
+        QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden).filter("older-backup").size(), 1);
+    }
+
+    void exportThenImportAgain() {
+        FreshVault vault;
+        await(CategoryProvider::instance().loadCategories());
+        await(DBHelper::insertPassword(record("1", "one", "0123", "cat_work", "2024-03-01")));
+        await(DBHelper::insertPassword(record("2", "two", "3-4", "deleted-category", "2024-02-01")));
+        Page page;
+        const QString path = file("roundtrip.xlsx");
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_exportToExcel(page.host()));
+        const int versionBefore = CategoryProvider::instance().dataVersion();
+        ConsoleCapture console;
+        importThroughPage(page, path);
+        QCOMPARE(page.toasts.texts.last(), QStringLiteral("成功导入 2 条记录"));
+        QCOMPARE(page.reloads, 1);
+        QCOMPARE(CategoryProvider::instance().dataVersion(), versionBefore + 1);
+        QVERIFY(console.contains("正在读取文件: " + path));
+        QVERIFY(console.contains("正在处理表格: Passwords, 总行数: 3"));
+        QVERIFY(console.contains("正在导入第 1 行: one"));
+        QVERIFY(console.contains("导入完成，共 2 条记录"));
+
+        const QList<QVariantMap> rows = storedPasswords(vault);
+        QCOMPARE(rows.size(), 4);
+        const QString uncategorised = categoryIdNamed(vault, "未分类");
+        QCOMPARE(rows[2].value("id").toString(), QStringLiteral("%1_1").arg(kNow));
+        QCOMPARE(rows[2].value("name").toString(), QStringLiteral("one"));
+        QCOMPARE(plain(rows[2].value("password")), QStringLiteral("0123"));
+        QCOMPARE(rows[2].value("category_id").toString(), QStringLiteral("cat_work"));
+        QCOMPARE(rows[2].value("created_time").toString(),
+                 QDateTime::fromMSecsSinceEpoch(kNow).toString("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(rows[3].value("id").toString(), QStringLiteral("%1_2").arg(kNow));
+        QCOMPARE(plain(rows[3].value("password")), QStringLiteral("3-4"));
+        QCOMPARE(rows[3].value("category_id").toString(), uncategorised);
+        const QVariantMap created =
+            RawDb::query(vault.databasePath(), "SELECT * FROM category WHERE id = ?", {uncategorised})
+                .value(0);
+        QCOMPARE(created.value("id").toString(), QStringLiteral("cat_%1_1").arg(kNow));
+        QCOMPARE(created.value("sort_order").toInt(), 99);
+        QCOMPARE(created.value("is_active").toInt(), 1);
+        QCOMPARE(created.value("icon").toLongLong(), 59530);
+        QCOMPARE(created.value("color").toLongLong(), 4288585374LL);
+        // the provider holds the new category at once
+        bool held = false;
+        for (const QVariantMap& c : CategoryProvider::instance().categories())
+            held = held || c.value("id").toString() == uncategorised;
+        QVERIFY(held);
+    }
+
+    void importedRowValues() {
+        FreshVault vault;
+        const QString path = writeFile(
+            "values.xlsx", sheetsWorkbook({{"第一页",
+                                            {kHeader,
+                                             {"a", "acc", "pw", "https://a", "n", "邮箱"},
+                                             {"b", {}, {}, {}, {}, "全部"},
+                                             {"c", {}, {}, {}, {}, {}},
+                                             {},
+                                             {"名称", "账号"},
+                                             {{}, "no name", "pw"},
+                                             {"d", {}, {}, {}, {}, "新分类"},
+                                             {"e", {}, {}, {}, {}, "新分类"}}},
+                                           {"只有表头", {kHeader}},
+                                           {"第三页", {{"first row is a header"}, {"f", {}, "p2"}}}}));
+        Page page;
+        ConsoleCapture console;
+        importThroughPage(page, path);
+        QCOMPARE(page.toasts.texts, QStringList{"成功导入 6 条记录"});
+        QVERIFY(console.contains("正在处理表格: 第一页, 总行数: 9"));
+        QVERIFY(console.contains("正在处理表格: 只有表头, 总行数: 1"));
+        QVERIFY(!console.contains(": no name"));
+
+        const QList<QVariantMap> rows = storedPasswords(vault);
+        QStringList summary;
+        for (const QVariantMap& r : rows) {
+            summary << QStringList{r.value("id").toString(),          r.value("name").toString(),
+                                   r.value("account").toString(),     plain(r.value("password")),
+                                   r.value("url").toString(),         r.value("notes").toString(),
+                                   r.value("category_id").toString(), r.value("liked").toString(),
+                                   r.value("sort_order").toString()}
+                           .join('|');
+        }
+        const QString id = QString::number(kNow);
+        const QString created = categoryIdNamed(vault, "新分类");
+        QCOMPARE(summary,
+                 (QStringList{id + "_1|a|acc|pw|https://a|n|cat_email|0|0", id + "_2|b||||cat_other|0|0",
+                              id + "_3|c||||cat_other|0|0", id + "_7|d||||" + created + "|0|0",
+                              id + "_8|e||||" + created + "|0|0", id + "_1-2|f||p2|||cat_other|0|0"}));
+        QCOMPARE(created, QStringLiteral("cat_%1_3").arg(kNow));
+    }
+
+    void idsNeverRepeat() {
+        // Rows of two worksheets with the same index, stored within one millisecond, and ids already in
+        // the vault: every record gets its own id and none replaces another.
+        FreshVault vault;
+        await(DBHelper::insertPassword(
+            record(QString::number(kNow) + "_2", "existing", "x", "cat_email", "2024")));
+        const QString takenCategory = QStringLiteral("cat_%1_0").arg(kNow);
+        QVariantMap category{{"id", takenCategory}, {"name", "deleted"}, {"is_active", 0},
+                             {"icon", 1},           {"color", 2},        {"sort_order", 3},
+                             {"created_time", "t"}, {"update_time", "t"}};
+        await(DBHelper::insertCategory(category));
+        const QString path =
+            writeFile("collide.xlsx", sheetsWorkbook({{"A", {kHeader, {"a1", {}, {}, {}, {}, "新"}, {"a2"}}},
+                                                      {"B", {kHeader, {"b1"}, {"b2"}}}}));
+        Page page;
+        importThroughPage(page, path);
+        QCOMPARE(page.toasts.texts, QStringList{"成功导入 4 条记录"});
+        const QString id = QString::number(kNow);
+        QCOMPARE(idsOf(storedPasswords(vault)),
+                 (QStringList{id + "_2", id + "_1", id + "_2-2", id + "_1-2", id + "_2-3"}));
+        QCOMPARE(storedPasswords(vault)[0].value("name").toString(), QStringLiteral("existing"));
+        QCOMPARE(categoryIdNamed(vault, "新"), takenCategory + "-2");
+        QCOMPARE(RawDb::query(vault.databasePath(), "SELECT name FROM category WHERE id = ?", {takenCategory})
+                     .value(0)
+                     .value("name")
+                     .toString(),
+                 QStringLiteral("deleted"));
+    }
+
+    void importFailingHalfwayKeepsEarlierRows_data() {
+        QTest::addColumn<int>("failingRow");
+        QTest::newRow("in the first batch") << 3;
+        QTest::newRow("in a later batch") << SpreadsheetExchange::kImportBatchRows + 40;
+    }
+
+    void importFailingHalfwayKeepsEarlierRows() {
+        QFETCH(int, failingRow);
+        FreshVault vault;
+        await(DBHelper::getAllPasswords()); // creates the file
+        RawDb::execute(vault.databasePath(),
+                       {"CREATE TRIGGER refuse BEFORE INSERT ON password WHEN NEW.name = 'boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"});
+        QList<QStringList> rows{kHeader};
+        for (int i = 1; i < failingRow + 20; ++i)
+            rows << QStringList{
+                i == failingRow ? "boom" : QStringLiteral("row %1").arg(i), {}, "pw", {}, {}, "新分类"};
+        const QString path = writeFile("halfway.xlsx", sheetsWorkbook({{"S", rows}}));
+        Page page;
+        const int versionBefore = CategoryProvider::instance().dataVersion();
+        ConsoleCapture console;
+        importThroughPage(page, path);
+        const int imported = failingRow - 1;
+        QCOMPARE(page.toasts.texts,
+                 QStringList{QStringLiteral("导入失败: disk is full（已导入 %1 条记录）").arg(imported)});
+        QCOMPARE(page.toasts.errors, QList<bool>{true});
+        QVERIFY(console.contains("导入抛出异常: disk is full"));
+        QCOMPARE(storedPasswords(vault).size(), imported);
+        QCOMPARE(storedPasswords(vault).last().value("name").toString(),
+                 QStringLiteral("row %1").arg(imported));
+        QVERIFY(categoryIdNamed(vault, "新分类").startsWith("cat_"));
+        // the views learn about the rows that did arrive
+        QCOMPARE(page.reloads, 1);
+        QCOMPARE(CategoryProvider::instance().dataVersion(), versionBefore + 1);
+    }
+
+    void importOfBadFilesFailsWithTheReason_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("not a zip") << QByteArray("名称,账号\n")
+                                   << "导入失败: Not an Excel workbook (the file is not a zip archive).";
+        QTest::newRow("no worksheets") << sheetsWorkbook({}) << "导入失败: Corrupted Excel file.";
+    }
+
+    void importOfBadFilesFailsWithTheReason() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, toast);
+        FreshVault vault;
+        Page page;
+        ConsoleCapture console;
+        importThroughPage(page, writeFile("bad.xlsx", content));
+        QCOMPARE(page.toasts.texts, QStringList{toast});
+        QVERIFY(console.contains("导入抛出异常: " + toast.mid(QStringLiteral("导入失败: ").size())));
+        QCOMPARE(storedPasswords(vault).size(), 0);
+    }
+
+    void importWithoutDeviceKeyStoresNothing() {
+        FreshVault vault;
+        const std::optional<QString> key = KeychainEntry::read();
+        KeychainEntry::remove();
+        Page page;
+        importThroughPage(page,
+                          writeFile("nokey.xlsx", sheetsWorkbook({{"S", {kHeader, {"a", {}, "secret"}}}})));
+        KeychainEntry::write(*key);
+        QCOMPARE(page.toasts.texts, QStringList{"导入失败: Device key missing"});
+        QCOMPARE(storedPasswords(vault).size(), 0);
+    }
+
+    void filledInTemplateFromOpenpyxl() {
+        // The template, filled in by another program below its sample row: the sample row is data too.
+        if (m_python.isEmpty())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        FreshVault vault;
+        const QString path = file("filled.xlsx");
+        QVERIFY(PeerPrograms::writeWithOpenpyxl(
+            path,
+            QStringLiteral(
+                "{\"sheets\": [\n"
+                "              {\"name\": \"Template\", \"rows\": [\n"
+                "                [\"名称\", \"账号\", \"密码\", \"网址\", \"备注\", \"分类名称\"],\n"
+                "                [\"示例网站\", \"user@example.com\", 123456, \"https://www.example.com\", "
+                "\"备注信息\", \"邮箱\"],\n"
+                "                [\"数字\", 0.5, 12.0, true, {\"date\": \"2024-05-01\"}, \"\"],\n"
+                "                [],\n"
+                "                [\"时间\", {\"datetime\": \"2024-05-01T12:34:56\"}, {\"time\": "
+                "\"08:09:10\"}, false, \"备注\", \"全部\"]]},\n"
+                "              {\"name\": \"第二页\", \"rows\": [[\"名称\"], [\"x\", 1e20, -0.25]]}]}")));
+        Page page;
+        importThroughPage(page, path);
+        QCOMPARE(page.toasts.texts, QStringList{"成功导入 4 条记录"});
+        QStringList summary;
+        for (const QVariantMap& r : storedPasswords(vault))
+            summary << QStringList{r.value("name").toString(),  r.value("account").toString(),
+                                   plain(r.value("password")),  r.value("url").toString(),
+                                   r.value("notes").toString(), r.value("category_id").toString()}
+                           .join('|');
+        QCOMPARE(summary,
+                 (QStringList{"示例网站|user@example.com|123456|https://www.example.com|备注信息|cat_email",
+                              "数字|0.5|12|true|2024-05-01|cat_other",
+                              "时间|2024-05-01T12:34:56|08:09:10|false|备注|cat_other",
+                              "x|100000000000000000000|-0.25|||cat_other"}));
+    }
+};
+
+QTEST_MAIN(TestSpreadsheetExchange)
+#include "tst_spreadsheet_exchange.moc"
