@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,10 +89,13 @@ private Q_SLOTS:
             shown = program.command("wait " + oathtoolCode() + " 3000") == QStringLiteral("ok");
         QVERIFY(shown);
 
-        // The spreadsheet entries say they are not there yet.
+        // Export the vault into a workbook.
+        const QString workbook = dir.filePath("export.xlsx");
+        QCOMPARE(program.command("nextfile " + workbook), QStringLiteral("ok"));
         QCOMPARE(program.command("click 更多操作"), QStringLiteral("ok"));
         QCOMPARE(program.command("menu 导出为 Excel"), QStringLiteral("ok"));
-        QCOMPARE(program.command("wait Excel 功能尚未开放"), QStringLiteral("ok"));
+        QCOMPARE(program.command("wait Excel 导出成功 20000"), QStringLiteral("ok"));
+        QVERIFY(QFile::exists(workbook));
 
         // Delete the selected record through its row menu.
         QCOMPARE(program.command("click 记录操作"), QStringLiteral("ok"));

@@ -8,6 +8,7 @@
 #include "pages/calculator_page.h"
 #include "pages/category_page.h"
 #include "pages/content/music_split_page.h"
+#include "pages/content/spreadsheet_actions.h"
 #include "pages/lock_screen_page.h"
 #include "pages/login_page.h"
 #include "pages/master_password_page.h"
@@ -66,15 +67,42 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
     syncLock();
 }
 
+namespace {
+QCoro::Task<void> reloadRecords(QPointer<MusicSplitPage> page) {
+    if (page)
+        co_await page->_loadPasswordsFromDB();
+}
+
+// The spreadsheet entries of a record page's "more" menu report through that page's toast.
+MusicSplitPage* withSpreadsheetActions(MusicSplitPage* page) {
+    const auto run = [](const QString& value) {
+        return [value](MusicSplitPage* host) {
+            QPointer<MusicSplitPage> self(host);
+            SpreadsheetActions::Host actions{host,
+                                             [self](const QString& text, bool error) {
+                                                 if (self)
+                                                     self->_showCustomToast(text, 0, error);
+                                             },
+                                             nullptr, [self] { return reloadRecords(self); }};
+            SpreadsheetActions::dispatch(value, actions);
+        };
+    };
+    page->onExportExcel = run(SpreadsheetActions::kExportValue);
+    page->onImportExcel = run(SpreadsheetActions::kImportValue);
+    page->onTemplateExcel = run(SpreadsheetActions::kTemplateValue);
+    return page;
+}
+} // namespace
+
 void HomePage::buildPages() {
     // Created once, in the fixed order of the page index; all of them live as long as the shell.
     const QList<QWidget*> pages{
-        new MusicSplitPage(),
+        withSpreadsheetActions(new MusicSplitPage()),
         new CategoryPage(),
         new PasswordGeneratorPage(),
         new ToolsPage(),
-        new MusicSplitPage(/*likedOnly=*/true),
-        new MusicSplitPage(/*likedOnly=*/false, /*recentOnly=*/true),
+        withSpreadsheetActions(new MusicSplitPage(/*likedOnly=*/true)),
+        withSpreadsheetActions(new MusicSplitPage(/*likedOnly=*/false, /*recentOnly=*/true)),
         new CalculatorPage(),
         new TshirtPage(),
         new SettingsPage(),
