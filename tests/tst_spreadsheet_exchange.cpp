@@ -61,7 +61,8 @@ QVariantMap record(const QString& id, const QString& name, const QString& passwo
                   {"category_id", category},
                   {"createdTime", "2024-01-02 03:04:05"},
                   {"updateTime", updated}};
-    r.insert("password", password.isNull() ? QVariant() : QVariant(await(CryptoUtil::encrypt(password))));
+    r.insert("password", password.isNull() ? QVariant(QStringLiteral(""))
+                                           : QVariant(await(CryptoUtil::encrypt(password))));
     return r;
 }
 
@@ -76,7 +77,10 @@ QJsonArray strings(const QStringList& list) {
     return QJsonArray::fromStringList(list);
 }
 
+// The stored rows; none when the import failed before the vault was ever opened.
 QList<QVariantMap> storedPasswords(const FreshVault& vault) {
+    if (!RawDb::tables(vault.databasePath()).contains(QStringLiteral("password")))
+        return {};
     return RawDb::query(vault.databasePath(), "SELECT * FROM password ORDER BY rowid");
 }
 
@@ -370,9 +374,9 @@ private Q_SLOTS:
         const QString id = QString::number(kNow);
         const QString created = categoryIdNamed(vault, "新分类");
         QCOMPARE(summary,
-                 (QStringList{id + "_1|a|acc|pw|https://a|n|cat_email|0|0", id + "_2|b||||cat_other|0|0",
-                              id + "_3|c||||cat_other|0|0", id + "_7|d||||" + created + "|0|0",
-                              id + "_8|e||||" + created + "|0|0", id + "_1-2|f||p2|||cat_other|0|0"}));
+                 (QStringList{id + "_1|a|acc|pw|https://a|n|cat_email|0|0", id + "_2|b|||||cat_other|0|0",
+                              id + "_3|c|||||cat_other|0|0", id + "_7|d|||||" + created + "|0|0",
+                              id + "_8|e|||||" + created + "|0|0", id + "_1-2|f||p2|||cat_other|0|0"}));
         QCOMPARE(created, QStringLiteral("cat_%1_3").arg(kNow));
     }
 

@@ -48,11 +48,12 @@ private Q_SLOTS:
         RunningProgram program;
         QVERIFY2(program.start(), qPrintable(program.output()));
         QCOMPARE(program.state().value(QStringLiteral("locked")), QStringLiteral("1"));
+        const QString skin = program.state().value(QStringLiteral("skin"));
         for (const QString& command :
              {QStringLiteral("page 7"), QStringLiteral("skin 1"), QStringLiteral("lockbutton")})
             QCOMPARE(program.command(command), QStringLiteral("error locked"));
         QCOMPARE(program.state().value(QStringLiteral("page")), QStringLiteral("0"));
-        QCOMPARE(program.state().value(QStringLiteral("skin")), QStringLiteral("0"));
+        QCOMPARE(program.state().value(QStringLiteral("skin")), skin);
         // The left menu lies beneath the lock screen: neither seen nor pressed.
         QCOMPARE(program.command(QStringLiteral("wait 密码管理 300")), QStringLiteral("error timeout"));
         QVERIFY(!program.command(QStringLiteral("texts")).contains(QStringLiteral("密码管理")));
