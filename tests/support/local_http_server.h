@@ -17,7 +17,7 @@ public:
         QByteArray contentType = "application/octet-stream";
         bool sendContentLength = true; // false: no Content-Length, the body ends with the connection
         int cutAfterBytes = -1;        // >= 0: close the connection after this many body bytes
-        QList<QPair<QByteArray, QByteArray>> headers; // more header lines (Location, ...)
+        QList<QPair<QByteArray, QByteArray>> headers{}; // more header lines (Location, ...)
         // >= 0: after the head, send this many filler bytes as fast as the client takes them, with no
         // Content-Length: a body that seems endless to a client that stops early.
         qint64 streamBytes = -1;
