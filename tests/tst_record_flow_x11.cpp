@@ -153,9 +153,10 @@ private Q_SLOTS:
         send(program, "click Gamma Mail gina");
         send(program, "wait mail.example.com");
         send(program, "key Ctrl+Up");
-        QTRY_COMPARE(storedRecord(gamma.name).value("sort_order").toInt(), 0);
+        // New records are stored at place 0: the write is done once Delta holds place 1.
+        QTRY_COMPARE(storedRecord(delta.name).value("sort_order").toInt(), 1);
+        QCOMPARE(storedRecord(gamma.name).value("sort_order").toInt(), 0);
         QCOMPARE(storedRecord(gamma.name).value("pinned").toInt(), 1);
-        QCOMPARE(storedRecord(delta.name).value("sort_order").toInt(), 1);
         QTRY_VERIFY(shownAbove(program, "Gamma Mail gina", "Delta Bank dora"));
         // And one place down again: under a pinned record it stays pinned.
         send(program, "key Ctrl+Down");

@@ -115,7 +115,7 @@ QList<DrawnEntry> drawnEntries(QMenu* menu, const QColor& fill) {
             continue;
         }
         const QRect item = menu->actionGeometry(action).adjusted(2, 2, -2, -2);
-        const QRect pixels(QPointF(item.topLeft()) * scale, QSizeF(item.size()) * scale);
+        const QRect pixels = QRectF(QPointF(item.topLeft()) * scale, QSizeF(item.size()) * scale).toRect();
         // The icon is the ink from the left up to the first gap of a few empty columns; the label
         // is the ink after it.
         auto inkInColumn = [&](int x) {
