@@ -531,7 +531,12 @@ private Q_SLOTS:
         const SkinItem& item = currentSkin();
         const PageMenu::Colors colors = PageMenu::colors(item);
         const QList<DrawnEntry> drawn = drawnEntries(shown, colors.background);
+        // The last entry highlighted, as the keyboard leaves it: the fill shows, the label keeps its colour.
+        shown->setActiveAction(shown->actions().last());
+        const DrawnEntry highlighted = drawnEntries(shown, colors.highlight).last();
         shown->close();
+        QVERIFY(Contrast::ratio(colors.highlight, colors.background) >= PageMenu::kHighlightContrast);
+        QVERIFY2(near(highlighted.label, drawn.last().label), qPrintable(highlighted.label.name()));
         QCOMPARE(drawn.size(), entries.size());
         for (int i = 0; i < entries.size(); ++i) {
             const QStringList expected = entries[i].split('|');

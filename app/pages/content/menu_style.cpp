@@ -17,28 +17,37 @@ void setTextRoles(QPalette& palette, const QColor& color) {
          {QPalette::Text, QPalette::ButtonText, QPalette::WindowText, QPalette::HighlightedText})
         palette.setColor(role, color);
 }
-} // namespace
 
-PageMenu::PageMenu(QWidget* parent) : QMenu(parent) {
-    restyle();
-}
-
-PageMenu::Colors PageMenu::colors(const SkinItem& skin) {
+// The menu's fill and its highlighted entry's fill, opaque, without the label colour.
+PageMenu::Colors fillsOf(const SkinItem& skin) {
     // A pop-up is a window of its own: a translucent card colour shows over the window's background.
     const QColor background = Contrast::over(skin.cardColor, skin.background.color());
-    const QColor highlight = Contrast::over(skin.hoverColor, background);
-    Colors colors{background, highlight, {}};
+    QColor highlight = Contrast::over(skin.hoverColor, background);
+    // Where the hover colour is the card's own, the entry chosen by keyboard would not show.
+    if (Contrast::ratio(highlight, background) < PageMenu::kHighlightContrast)
+        highlight = Contrast::over(colorAt(skin.textColor, 12), background);
+    return {background, highlight, {}};
+}
+} // namespace
+
+PageMenu::Colors PageMenu::colors(const SkinItem& skin) {
+    Colors colors = fillsOf(skin);
     colors.text = readable(skin.textColor, skin, Contrast::kText);
     return colors;
 }
 
 QColor PageMenu::readable(const QColor& preferred, const SkinItem& skin, double minimum) {
-    const QColor background = Contrast::over(skin.cardColor, skin.background.color());
-    const QColor highlight = Contrast::over(skin.hoverColor, background);
+    const Colors fills = fillsOf(skin);
+    const QColor& background = fills.background;
+    const QColor& highlight = fills.highlight;
     const QColor opaque = Contrast::over(preferred, background);
     // Both fills lie on the same side of the middle in every skin, so a shade that reads on one
     // and then on the other still reads on the first.
     return Contrast::readable(Contrast::readable(opaque, background, minimum), highlight, minimum);
+}
+
+PageMenu::PageMenu(QWidget* parent) : QMenu(parent) {
+    restyle();
 }
 
 void PageMenu::restyle() {

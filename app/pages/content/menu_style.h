@@ -18,6 +18,9 @@ class PageMenu : public QMenu {
 public:
     explicit PageMenu(QWidget* parent = nullptr);
 
+    // How far the highlighted entry's fill stands out from the menu's at least.
+    static constexpr double kHighlightContrast = 1.2;
+
     // What a menu shows in a skin, opaque: its fill, the highlighted entry's fill and the label colour.
     struct Colors {
         QColor background;
