@@ -4,15 +4,21 @@
 #include "core/database/db_helper.h"
 #include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
+#include "pages/content/menu_style.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/page_toast.h"
+#include "pages/content/record_detail_pane.h"
 #include "pages/content/record_list_model.h"
+#include "pages/content/record_list_pane.h"
 #include "pages/content/record_logic.h"
+#include "skin/contrast.h"
+#include "skin/skin_provider.h"
 #include "utils/clock.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
 #include "utils/totp.h"
 #include "widgets/dialog_frame.h"
+#include "widgets/hover_button.h"
 #include "widgets/next_answer.h"
 
 #include "support/await.h"
@@ -21,8 +27,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -62,6 +71,86 @@ QStringList shownIds(const MusicSplitPage& page) {
 QString toastText(QWidget* page) {
     PageToast* toast = PageToast::current(page);
     return toast ? toast->message() : QString();
+}
+
+HoverButton* buttonNamed(QWidget* root, const QString& name) {
+    for (HoverButton* button : root->findChildren<HoverButton*>()) {
+        if (button->accessibleName() == name && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+// One entry of a menu as drawn: its label, and the colours of its icon and its label's strokes
+// (the pixels that stand out most from the menu's fill); separators as "-".
+struct DrawnEntry {
+    QString text;
+    QColor icon;
+    QColor label;
+};
+
+QColor strongestInk(const QImage& image, const QRect& area, const QColor& fill) {
+    QColor best = fill;
+    double bestRatio = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const double ratio = Contrast::ratio(pixel, fill);
+            if (ratio > bestRatio) {
+                bestRatio = ratio;
+                best = pixel;
+            }
+        }
+    }
+    return best;
+}
+
+QList<DrawnEntry> drawnEntries(QMenu* menu, const QColor& fill) {
+    QList<DrawnEntry> entries;
+    const QImage image = menu->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            entries.append({QStringLiteral("-"), {}, {}});
+            continue;
+        }
+        const QRect item = menu->actionGeometry(action).adjusted(2, 2, -2, -2);
+        const QRect pixels = QRectF(QPointF(item.topLeft()) * scale, QSizeF(item.size()) * scale).toRect();
+        // The icon is the ink from the left up to the first gap of a few empty columns; the label
+        // is the ink after it.
+        auto inkInColumn = [&](int x) {
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                if (Contrast::ratio(image.pixelColor(x, y), fill) > 1.5)
+                    return true;
+            }
+            return false;
+        };
+        const int gapColumns = qRound(4 * scale);
+        int x = pixels.left();
+        while (x <= pixels.right() && !inkInColumn(x))
+            ++x;
+        const int iconStart = x;
+        int empty = 0;
+        for (; x <= pixels.right() && empty < gapColumns; ++x)
+            empty = inkInColumn(x) ? 0 : empty + 1;
+        const int iconEnd = x - empty;
+        while (x <= pixels.right() && !inkInColumn(x))
+            ++x;
+        const QRect iconArea(iconStart, pixels.top(), iconEnd - iconStart, pixels.height());
+        const QRect labelArea(x, pixels.top(), pixels.right() - x + 1, pixels.height());
+        entries.append(
+            {action->text(), strongestInk(image, iconArea, fill), strongestInk(image, labelArea, fill)});
+    }
+    return entries;
+}
+
+bool near(const QColor& a, const QColor& b) {
+    return qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 &&
+           qAbs(a.blue() - b.blue()) <= 12;
+}
+
+int distance(const QColor& a, const QColor& b) {
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
 }
 } // namespace
 
@@ -309,6 +398,174 @@ private Q_SLOTS:
         QCOMPARE(shownIds(*page), (QStringList{"a", "b", "c"}));
         QCOMPARE(stored(path, "c").value("sort_order").toInt(), 2);
         QCOMPARE(stored(path, "a").value("sort_order").toInt(), 0);
+    }
+
+    // Ctrl+Up/Down (or Alt+Shift+Up/Down) on the list move the selected record one place, by the
+    // rules and the single write of a drop there.
+    void keysMoveTheSelectedRecord_data() {
+        QTest::addColumn<QList<int>>("pinned"); // of a, b, c, stored in that order
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QList<int>>("pinnedAfter"); // of a, b, c
+        const int ctrl = Qt::ControlModifier, altShift = Qt::AltModifier | Qt::ShiftModifier;
+        QTest::newRow("down in the middle") << QList<int>{0, 0, 0} << "b" << int(Qt::Key_Down) << ctrl
+                                            << QStringList{"a", "c", "b"} << QList<int>{0, 0, 0};
+        QTest::newRow("up between two pinned pins it")
+            << QList<int>{1, 1, 0} << "c" << int(Qt::Key_Up) << ctrl << QStringList{"a", "c", "b"}
+            << QList<int>{1, 1, 1};
+        QTest::newRow("down to the bottom under an unpinned one unpins it")
+            << QList<int>{1, 1, 0} << "b" << int(Qt::Key_Down) << altShift << QStringList{"a", "c", "b"}
+            << QList<int>{1, 0, 0};
+        QTest::newRow("up to the top over a pinned one pins it")
+            << QList<int>{1, 0, 0} << "b" << int(Qt::Key_Up) << altShift << QStringList{"b", "a", "c"}
+            << QList<int>{1, 1, 0};
+    }
+
+    void keysMoveTheSelectedRecord() {
+        QFETCH(QList<int>, pinned);
+        QFETCH(QString, selected);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QStringList, order);
+        QFETCH(QList<int>, pinnedAfter);
+        const QStringList ids{"a", "b", "c"};
+        for (int i = 0; i < ids.size(); ++i)
+            insert(path, ids[i], pinned[i], 10 + i);
+        auto page = openPage();
+        page->selectRecord(selected);
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        QListView* list = page->listPane()->view();
+        QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(shownIds(*page), order); // at once
+        QVERIFY(QTest::qWaitFor([&] { return stored(path, order.last()).value("sort_order").toInt() == 2; }));
+        QVERIFY(settle(*page));
+        QCOMPARE(shownIds(*page), order);
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(stored(path, order[i]).value("sort_order").toInt(), i);
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(stored(path, ids[i]).value("pinned").toInt(), pinnedAfter[i]);
+        // The moved record stays selected and current, so the next key moves it again.
+        QCOMPARE(page->selectedId(), selected);
+        QCOMPARE(list->currentIndex().row(), order.indexOf(selected));
+    }
+
+    // Nothing moves past either end, other keys on the list do not reorder, and a move that cannot
+    // be written says so and shows the stored order again.
+    void keysThatCannotMoveWriteNothing() {
+        insert(path, "a", 0, 10);
+        insert(path, "b", 0, 11);
+        auto page = openPage();
+        QListView* list = page->listPane()->view();
+        QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier); // "a" is at the top
+        page->selectRecord("b");
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier); // "b" is at the bottom
+        QTest::keyClick(list, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+        QVERIFY(settle(*page));
+        QCOMPARE(shownIds(*page), (QStringList{"a", "b"}));
+        QCOMPARE(stored(path, "a").value("sort_order").toInt(), 10);
+        QCOMPARE(stored(path, "b").value("sort_order").toInt(), 11);
+
+        RawDb::execute(path, {"CREATE TRIGGER no_a BEFORE UPDATE ON password WHEN NEW.id = 'a' "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+        page->selectRecord("b");
+        QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(
+            QTest::qWaitFor([&] { return toastText(page.get()).startsWith(QStringLiteral("操作失败: ")); }));
+        QVERIFY(QTest::qWaitFor([&] { return shownIds(*page) == QStringList{"a", "b"}; }));
+        QCOMPARE(stored(path, "b").value("sort_order").toInt(), 11);
+    }
+
+    // Each pop-up menu of the page: its entries in order, dividers, and the colour each icon and
+    // label is drawn in, readable on the menu and on a highlighted entry in every skin.
+    void menusDrawTheirEntries_data() {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<QString>("menu"); // strip, row or detail
+        QTest::addColumn<bool>("pinned");
+        // per entry: label, icon colour, label colour ("text" or "red"); "-" for a divider
+        QTest::addColumn<QStringList>("entries");
+        const QStringList strip{"导出为 Excel|text|text", "-", "从 Excel 导入|text|text",
+                                "下载导入模板|text|text"};
+        const QStringList rowPinned{"编辑|text|text", "删除|red|text", "取消置顶|red|red"};
+        const QStringList detailPinned{"复制详情信息|text|text", "-", "取消置顶|red|red",
+                                       "双重验证 (TOTP)|text|text", "删除|red|red"};
+        for (int skin = 0; skin < SkinProvider::builtInSkins().size(); ++skin) {
+            const QByteArray name = QByteArray::number(skin);
+            QTest::newRow(("strip, skin " + name).constData()) << skin << "strip" << false << strip;
+            QTest::newRow(("row, pinned, skin " + name).constData()) << skin << "row" << true << rowPinned;
+            QTest::newRow(("detail, pinned, skin " + name).constData())
+                << skin << "detail" << true << detailPinned;
+        }
+        QTest::newRow("row, unpinned")
+            << 0 << "row" << false << QStringList{"编辑|text|text", "删除|red|text", "置顶|text|text"};
+        QTest::newRow("detail, unpinned") << 0 << "detail" << false
+                                          << QStringList{"复制详情信息|text|text", "-", "置顶|text|text",
+                                                         "双重验证 (TOTP)|text|text", "删除|red|red"};
+    }
+
+    void menusDrawTheirEntries() {
+        QFETCH(int, skin);
+        QFETCH(QString, menu);
+        QFETCH(bool, pinned);
+        QFETCH(QStringList, entries);
+        const int skinBefore = SkinProvider::instance().selectedSkinIndex();
+        SkinProvider::instance().changeSkin(skin);
+        auto restoreSkin = qScopeGuard([skinBefore] { SkinProvider::instance().changeSkin(skinBefore); });
+        insert(path, "a", pinned ? 1 : 0, 0);
+        auto page = openPage();
+        QWidget* owner = menu == "strip" ? static_cast<QWidget*>(page->tabStrip())
+                         : menu == "row" ? static_cast<QWidget*>(page->listPane())
+                                         : static_cast<QWidget*>(page->detailPane());
+        PageMenu* shown = menu == "strip" ? page->tabStrip()->moreMenu()
+                          : menu == "row" ? page->listPane()->rowMenu()
+                                          : page->detailPane()->moreMenu();
+        const QString opener = menu == "strip" ? "更多操作" : menu == "row" ? "记录操作" : "更多";
+        HoverButton* button = buttonNamed(owner, opener);
+        QVERIFY(button);
+        button->click();
+        QVERIFY(QTest::qWaitFor([&] { return shown->isVisible(); }));
+
+        const SkinItem& item = currentSkin();
+        const PageMenu::Colors colors = PageMenu::colors(item);
+        const QList<DrawnEntry> drawn = drawnEntries(shown, colors.background);
+        // The last entry highlighted, as the keyboard leaves it: the fill shows, the label keeps its colour.
+        shown->setActiveAction(shown->actions().last());
+        const DrawnEntry highlighted = drawnEntries(shown, colors.highlight).last();
+        shown->close();
+        QVERIFY(Contrast::ratio(colors.highlight, colors.background) >= PageMenu::kHighlightContrast);
+        QVERIFY2(near(highlighted.label, drawn.last().label), qPrintable(highlighted.label.name()));
+        QCOMPARE(drawn.size(), entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            const QStringList expected = entries[i].split('|');
+            const DrawnEntry& entry = drawn[i];
+            QCOMPARE(entry.text, expected[0]);
+            if (expected[0] == "-")
+                continue;
+            const auto preferred = [&](const QString& role) {
+                return role == "red" ? QColor::fromRgba(0xFFFF5252) : item.textColor;
+            };
+            const auto other = [](const QString& role) {
+                return role == "red" ? QString("text") : QString("red");
+            };
+            const QColor icon = PageMenu::readable(preferred(expected[1]), item, Contrast::kGraphic);
+            const QColor otherIcon =
+                PageMenu::readable(preferred(other(expected[1])), item, Contrast::kGraphic);
+            const QColor label = PageMenu::readable(preferred(expected[2]), item, Contrast::kText);
+            // Scaled icons rarely cover a whole pixel: nearer the expected colour than the other one.
+            QVERIFY2(distance(entry.icon, icon) < distance(entry.icon, otherIcon),
+                     qPrintable(entry.text + " icon " + entry.icon.name()));
+            QVERIFY2(near(entry.label, label), qPrintable(entry.text + " label " + entry.label.name()));
+            QVERIFY2(Contrast::ratio(entry.label, colors.background) >= Contrast::kText,
+                     qPrintable(entry.text));
+            QVERIFY(Contrast::ratio(label, colors.highlight) >= Contrast::kText);
+        }
+        // The two colours of the page differ wherever the skin lets them.
+        if (entries.join(' ').contains("|red|red"))
+            QVERIFY(!near(PageMenu::readable(QColor::fromRgba(0xFFFF5252), item, Contrast::kText),
+                          PageMenu::readable(item.textColor, item, Contrast::kText)));
     }
 
     void codeShowsAtOnceCountsDownAndFollowsTheStep() {

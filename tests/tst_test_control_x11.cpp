@@ -59,6 +59,16 @@ private Q_SLOTS:
         QVERIFY(!program.command(QStringLiteral("texts")).contains(QStringLiteral("密码管理")));
         QVERIFY(program.command(QStringLiteral("click 密码管理")).startsWith(QStringLiteral("error")));
         QCOMPARE(program.command(QStringLiteral("wait 应用已锁定 5000")), QStringLiteral("ok"));
+        // Fields and keys reach only the lock screen: the search box beneath cannot be clicked
+        // into, and the master password typed on the lock screen with Enter unlocks.
+        QVERIFY(
+            program.command(QStringLiteral("click 搜索名称/账号/网址")).startsWith(QStringLiteral("error")));
+        QVERIFY(program.command(QStringLiteral("key No Such Key")).startsWith(QStringLiteral("error")));
+        QCOMPARE(program.command(QStringLiteral("click 主密码")), QStringLiteral("ok"));
+        QCOMPARE(program.command(QStringLiteral("type owner secret")), QStringLiteral("ok"));
+        QCOMPARE(program.command(QStringLiteral("key Return")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(program.state().value(QStringLiteral("locked")), QStringLiteral("0"),
+                                  15000);
         clearMasterPassword();
     }
 

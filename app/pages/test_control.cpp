@@ -23,15 +23,18 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTextEdit>
 #include <QTimer>
 
 #ifndef Q_OS_WIN
@@ -124,7 +127,11 @@ QStringList visibleTexts(QWidget* root) {
         else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             if (edit->echoMode() == QLineEdit::Normal)
                 add(edit->text());
-        } else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        } else if (auto* text = qobject_cast<QTextEdit*>(widget))
+            add(text->toPlainText());
+        else if (auto* plainText = qobject_cast<QPlainTextEdit*>(widget))
+            add(plainText->toPlainText());
+        else if (auto* combo = qobject_cast<QComboBox*>(widget))
             add(combo->currentText());
         else if (auto* toast = qobject_cast<Toast*>(widget))
             add(toast->text());
@@ -145,6 +152,37 @@ bool showsText(QWidget* root, const QString& text) {
             return true;
     }
     return false;
+}
+
+// The widget of layer that has keyboard focus, or would have it once the window is active
+// (offscreen and unmanaged windows may never be).
+QWidget* focusedIn(QWidget* layer) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !layer->isAncestorOf(focused))
+        focused = layer->window()->focusWidget();
+    return focused && layer->isAncestorOf(focused) ? focused : nullptr;
+}
+
+bool isEditable(QWidget* widget) {
+    if (!widget->isVisible() || !widget->isEnabled())
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    return false;
+}
+
+QString placeholderOf(QWidget* widget) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line->placeholderText();
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return text->placeholderText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return plain->placeholderText();
+    return {};
 }
 
 QAction* actionWithText(QMenu* menu, const QString& text) {
@@ -241,6 +279,8 @@ private:
             click(socket, argument);
         } else if (command == QLatin1String("type")) {
             typeText(socket, argument);
+        } else if (command == QLatin1String("key")) {
+            pressKey(socket, argument);
         } else if (command == QLatin1String("menu")) {
             chooseMenuEntry(socket, argument);
         } else if (command == QLatin1String("nextfile")) {
@@ -288,30 +328,62 @@ private:
                 0, view, [view = QPointer<QAbstractItemView>(view), index = QPersistentModelIndex(index)] {
                     if (!view || !index.isValid())
                         return;
+                    view->setFocus(Qt::MouseFocusReason);
                     view->setCurrentIndex(index);
                     Q_EMIT view->clicked(index);
                 });
             return;
         }
+        // A click into a text field focuses it.
+        for (QWidget* field : layer->findChildren<QWidget*>()) {
+            if (!isEditable(field) || (field->accessibleName() != text && placeholderOf(field) != text))
+                continue;
+            reply(socket, QStringLiteral("ok"));
+            QTimer::singleShot(0, field, [field] { field->setFocus(Qt::MouseFocusReason); });
+            return;
+        }
         reply(socket, QStringLiteral("error no button ") + text);
     }
 
-    // The focused field, or the first visible one when the window has no focus (offscreen runs).
+    // One key (a key sequence in its portable form: "Tab", "Ctrl+Down") to the focused widget of the
+    // topmost layer, or to the layer itself.
+    void pressKey(const QPointer<QLocalSocket>& socket, const QString& keyText) {
+        const QKeySequence sequence = QKeySequence::fromString(keyText, QKeySequence::PortableText);
+        if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+            return reply(socket, QStringLiteral("error unknown key ") + keyText);
+        QWidget* layer = topmostLayer(m_home);
+        QWidget* target = focusedIn(layer);
+        if (!target)
+            target = layer;
+        const QKeyCombination combination = sequence[0];
+        reply(socket, QStringLiteral("ok"));
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyPress, combination.key(), combination.keyboardModifiers()));
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers()));
+    }
+
+    // The focused field, or the first visible line field when none has focus.
     void typeText(const QPointer<QLocalSocket>& socket, const QString& text) {
         QWidget* layer = topmostLayer(m_home);
-        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!field || !layer->isAncestorOf(field)) {
+        QWidget* field = focusedIn(layer);
+        if (!field || !isEditable(field)) {
             field = nullptr;
             for (QLineEdit* candidate : layer->findChildren<QLineEdit*>()) {
-                if (candidate->isVisible() && candidate->isEnabled() && !candidate->isReadOnly()) {
+                if (isEditable(candidate)) {
                     field = candidate;
                     break;
                 }
             }
         }
-        if (!field)
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->insert(text);
+        else if (auto* multi = qobject_cast<QTextEdit*>(field))
+            multi->insertPlainText(text);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+            plain->insertPlainText(text);
+        else
             return reply(socket, QStringLiteral("error no text field"));
-        field->insert(text);
         reply(socket, QStringLiteral("ok"));
     }
 

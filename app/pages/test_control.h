@@ -13,9 +13,13 @@ class HomePage;
 //   lockbutton            presses the top bar's lock button
 //   click <text>          clicks the visible, enabled button of the topmost layer whose text, tool
 //                         tip or accessible name is <text>; else the visible list row showing it
+//                         (the list takes focus); else focuses the text field so named (accessible
+//                         name or placeholder)
 //   menu <text>           chooses the entry <text> of the open pop-up menu, else of a menu that
 //                         belongs to the current page or the topmost dialog
 //   type <text>           types text into the focused text field of the topmost layer
+//   key <keys>            presses one key combination ("Tab", "Ctrl+Down") on the focused widget
+//                         of the topmost layer
 //   nextfile [path]       the next file dialog answers path (nothing = cancelled)
 //   texts                 every visible text of the topmost layer, tab-separated
 //   wait <text> [ms]      waits until some visible text contains <text> (default 10 s)

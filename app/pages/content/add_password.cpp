@@ -8,12 +8,11 @@
 #include "widgets/hover_button.h"
 #include "widgets/message_bar.h"
 
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 AddPasswordDialog::AddPasswordDialog(QWidget* anyWidgetOfWindow, QList<QVariantMap> categories,
                                      QString initialCategoryId, QVariantMap prefill)
-    : DialogFrame(anyWidgetOfWindow, kCardWidth), m_form(new RecordForm(QStringLiteral("备注"), card())),
+    : SubmitDialog(anyWidgetOfWindow, kCardWidth), m_form(new RecordForm(QStringLiteral("备注"), card())),
       m_create(RecordDialogParts::accentButton(QStringLiteral("创建"), card())) {
     Q_UNUSED(initialCategoryId)
     setObjectName(QStringLiteral("AddPasswordDialog"));
@@ -63,17 +62,4 @@ void AddPasswordDialog::submit() {
     m_submitted = true;
     Q_EMIT submitted(record);
     dismiss();
-}
-
-void AddPasswordDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter on a focused button presses that button; anywhere else it creates the record.
-        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()))
-            button->click();
-        else
-            submit();
-        event->accept();
-        return;
-    }
-    DialogFrame::keyPressEvent(event);
 }

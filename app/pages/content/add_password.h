@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/dialog_frame.h"
+#include "pages/content/submit_dialog.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -12,7 +12,7 @@ class RecordForm;
 // The dialog that creates a record. It checks that a name was typed, hands the new record over
 // with the plain password under realPassword, and closes at once; the page encrypts and stores it.
 // It writes nothing itself.
-class AddPasswordDialog : public DialogFrame {
+class AddPasswordDialog : public SubmitDialog {
     Q_OBJECT
 public:
     static constexpr int kCardWidth = 420;
@@ -29,15 +29,12 @@ public:
     HoverButton* closeButton() const { return m_close; }
 
     // What "创建" does.
-    void submit();
+    void submit() override;
 
 Q_SIGNALS:
     // The new record: id, name, account, realPassword, url, notes, category_id, createdTime,
     // updateTime, liked, isPrivate, sort_order.
     void submitted(QVariantMap record);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     RecordForm* m_form;

@@ -52,7 +52,7 @@ CategoryTabStrip::CategoryTabStrip(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_add = makeIconButton(MaterialIcon::add, 24, 34, QStringLiteral("添加密码"), this);
     m_more = makeIconButton(MaterialIcon::more_vert, 22, 34, QStringLiteral("更多操作"), this);
-    m_menu = new QMenu(this);
+    m_menu = new PageMenu(this);
     connect(m_add, &QAbstractButton::clicked, this, &CategoryTabStrip::addClicked);
     connect(m_more, &QAbstractButton::clicked, this,
             [this] { m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
@@ -63,14 +63,13 @@ void CategoryTabStrip::applySkin() {
     const SkinItem& skin = currentSkin();
     m_add->setColors(kRedAccent, kRedAccent, Qt::transparent, AppTheme::hoverTint());
     m_more->setColors(colorAt(skin.textColor, 70), skin.textColor, Qt::transparent, AppTheme::hoverTint());
-    m_menu->clear();
-    styleMenu(m_menu);
-    addMenuEntry(m_menu, glyphIcon(MaterialIcon::file_upload, skin.textColor), QStringLiteral("导出为 Excel"),
+    m_menu->restyle();
+    addMenuEntry(m_menu, {MaterialIcon::file_upload, skin.textColor}, QStringLiteral("导出为 Excel"),
                  [this] { Q_EMIT exportClicked(); });
     m_menu->addSeparator();
-    addMenuEntry(m_menu, glyphIcon(MaterialIcon::file_download, skin.textColor),
-                 QStringLiteral("从 Excel 导入"), [this] { Q_EMIT importClicked(); });
-    addMenuEntry(m_menu, glyphIcon(MaterialIcon::description, skin.textColor), QStringLiteral("下载导入模板"),
+    addMenuEntry(m_menu, {MaterialIcon::file_download, skin.textColor}, QStringLiteral("从 Excel 导入"),
+                 [this] { Q_EMIT importClicked(); });
+    addMenuEntry(m_menu, {MaterialIcon::description, skin.textColor}, QStringLiteral("下载导入模板"),
                  [this] { Q_EMIT templateClicked(); });
 }
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class HoverButton;
-class QMenu;
+class PageMenu;
 
 // One tab of the strip: the category name, red accent with a short bar below when selected.
 class CategoryTab : public QAbstractButton {
@@ -35,7 +35,7 @@ public:
     // Rebuilds the tabs when the list changed; marks the selected one.
     void setTabs(const QList<QVariantMap>& categories, const QString& selectedId);
     QList<CategoryTab*> tabs() const { return m_tabs; }
-    QMenu* moreMenu() const { return m_menu; }
+    PageMenu* moreMenu() const { return m_menu; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -61,5 +61,5 @@ private:
     QStringList m_tabKey;
     HoverButton* m_add;
     HoverButton* m_more;
-    QMenu* m_menu;
+    PageMenu* m_menu;
 };

@@ -10,7 +10,6 @@
 #include "widgets/message_bar.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,7 +20,7 @@ QString key(const char* name) {
 
 EditPasswordDialog::EditPasswordDialog(QWidget* anyWidgetOfWindow, QList<QVariantMap> categories,
                                        QVariantMap record, QVariantMap prefill)
-    : DialogFrame(anyWidgetOfWindow, kCardWidth), m_record(std::move(record)),
+    : SubmitDialog(anyWidgetOfWindow, kCardWidth), m_record(std::move(record)),
       m_form(new RecordForm(QStringLiteral("请输入备注"), card())),
       m_save(RecordDialogParts::accentButton(QStringLiteral("保存"), card())) {
     setObjectName(QStringLiteral("EditPasswordDialog"));
@@ -96,16 +95,4 @@ void EditPasswordDialog::submit() {
     m_submitted = true;
     Q_EMIT submitted(changed);
     dismiss();
-}
-
-void EditPasswordDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()))
-            button->click();
-        else
-            submit();
-        event->accept();
-        return;
-    }
-    DialogFrame::keyPressEvent(event);
 }

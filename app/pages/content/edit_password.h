@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/dialog_frame.h"
+#include "pages/content/submit_dialog.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -17,7 +17,7 @@ class RecordForm;
 // createdTime (as given), updateTime (now), isPrivate and passwordChanged (whether the password
 // text differs from the one the dialog opened on). It leaves out liked, sort_order, pinned and
 // totp_secret, so a heart, reorder, pin or one-time code changed while the dialog was open stays.
-class EditPasswordDialog : public DialogFrame {
+class EditPasswordDialog : public SubmitDialog {
     Q_OBJECT
 public:
     static constexpr int kCardWidth = 400;
@@ -33,16 +33,13 @@ public:
     HoverButton* closeButton() const { return m_close; }
 
     // What "保存" does.
-    void submit();
+    void submit() override;
 
     // The types a record may have; any other value is saved as "网站密码".
     static QString validType(const QVariant& type);
 
 Q_SIGNALS:
     void submitted(QVariantMap record);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QVariantMap m_record;

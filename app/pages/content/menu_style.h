@@ -4,13 +4,54 @@
 #include <QColor>
 
 #include <QIcon>
+#include <QMenu>
 
 #include <functional>
 
-class QMenu;
+struct SkinItem;
 
-// Menus of the record page: on cardColor with textColor labels, icons from the icon font.
+// Menus of the record page: on cardColor (as it shows over the window's background), labels in
+// textColor unless an entry names its own colour, icons from the icon font. Every label and icon
+// is kept readable on the menu and on its highlighted entry, in every skin.
+class PageMenu : public QMenu {
+    Q_OBJECT
+public:
+    explicit PageMenu(QWidget* parent = nullptr);
+
+    // How far the highlighted entry's fill stands out from the menu's at least.
+    static constexpr double kHighlightContrast = 1.2;
+
+    // What a menu shows in a skin, opaque: its fill, the highlighted entry's fill and the label colour.
+    struct Colors {
+        QColor background;
+        QColor highlight;
+        QColor text;
+    };
+    static Colors colors(const SkinItem& skin);
+    // preferred, or the nearest shade of it that reads on both fills of a menu in this skin
+    // (minimum: 4.5 for labels, 3 for icons).
+    static QColor readable(const QColor& preferred, const SkinItem& skin, double minimum);
+
+    // Clears the menu and applies the current skin.
+    void restyle();
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+};
+
 QIcon glyphIcon(char16_t glyph, const QColor& color, IconStyle style = IconStyle::Filled, int size = 18);
-void styleMenu(QMenu* menu);
-// Adds an entry that runs action when chosen.
-void addMenuEntry(QMenu* menu, const QIcon& icon, const QString& text, std::function<void()> action);
+
+// One entry: its icon in iconColor and its label in labelColor (invalid: the menu's text colour),
+// both made readable in the current skin. action runs when the entry is chosen.
+struct MenuEntry {
+    char16_t glyph;
+    QColor iconColor;
+    QColor labelColor = {};
+    IconStyle style = IconStyle::Filled;
+};
+QAction* addMenuEntry(PageMenu* menu, const MenuEntry& entry, const QString& text,
+                      std::function<void()> action);
+
+// The pin entry of a record's menus: a filled push-pin with icon and label in red accent when the
+// record is pinned, an outlined one in the text colour when it is not.
+MenuEntry pinMenuEntry(bool pinned);

@@ -128,7 +128,7 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     m_scroll = createTransparentScrollArea(content, this);
     stack->addWidget(m_scroll);
 
-    m_menu = new QMenu(this);
+    m_menu = new PageMenu(this);
     connect(m_heart, &QAbstractButton::clicked, this, &RecordDetailPane::likeClicked);
     connect(m_edit, &QAbstractButton::clicked, this, &RecordDetailPane::editClicked);
     connect(m_more, &QAbstractButton::clicked, this, [this] {
@@ -188,24 +188,20 @@ void RecordDetailPane::applySkin() {
     const bool liked = m_view.record.value(QStringLiteral("liked")).toBool();
     m_heart->setColors(liked ? kRed : muted, liked ? kRed : skin.titleColor, Qt::transparent,
                        AppTheme::hoverTint());
-    styleMenu(m_menu);
+    m_menu->restyle();
 }
 
 void RecordDetailPane::rebuildMenu(bool pinned) {
     const SkinItem& skin = currentSkin();
-    m_menu->clear();
-    styleMenu(m_menu);
-    addMenuEntry(m_menu, glyphIcon(MaterialIcon::copy_all, skin.textColor), QStringLiteral("复制详情信息"),
+    m_menu->restyle();
+    addMenuEntry(m_menu, {MaterialIcon::copy_all, skin.textColor}, QStringLiteral("复制详情信息"),
                  [this] { Q_EMIT copyAllClicked(); });
     m_menu->addSeparator();
-    addMenuEntry(m_menu,
-                 glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor,
-                           pinned ? IconStyle::Filled : IconStyle::Outlined),
-                 pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
+    addMenuEntry(m_menu, pinMenuEntry(pinned), pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
                  [this] { Q_EMIT pinClicked(); });
-    addMenuEntry(m_menu, glyphIcon(MaterialIcon::shield, skin.textColor), QStringLiteral("双重验证 (TOTP)"),
+    addMenuEntry(m_menu, {MaterialIcon::shield, skin.textColor}, QStringLiteral("双重验证 (TOTP)"),
                  [this] { Q_EMIT totpClicked(); });
-    addMenuEntry(m_menu, glyphIcon(MaterialIcon::delete_, kRedAccent), QStringLiteral("删除"),
+    addMenuEntry(m_menu, {MaterialIcon::delete_, kRedAccent, kRedAccent}, QStringLiteral("删除"),
                  [this] { Q_EMIT deleteClicked(); });
 }
 

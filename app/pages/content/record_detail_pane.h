@@ -9,7 +9,7 @@ class FlatButton;
 class HoverButton;
 class Pill;
 class QLabel;
-class QMenu;
+class PageMenu;
 class QVBoxLayout;
 class SiteAvatarView;
 class TotpChip;
@@ -36,7 +36,7 @@ public:
     // Only the one-time-code chip (the one-second tick).
     void showTotp(const std::optional<QString>& code, int secondsLeft, bool broken);
 
-    QMenu* moreMenu() const { return m_menu; }
+    PageMenu* moreMenu() const { return m_menu; }
     TotpChip* totpChip() const { return m_totp; }
     QLabel* passwordLabel() const { return m_password; }
 
@@ -66,7 +66,7 @@ private:
     HoverButton* m_heart;
     FlatButton* m_edit;
     HoverButton* m_more;
-    QMenu* m_menu;
+    PageMenu* m_menu;
     Pill* m_category;
     TotpChip* m_totp;
     QWidget* m_urlSection;

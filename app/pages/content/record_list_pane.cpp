@@ -57,7 +57,7 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     row->addWidget(m_heart);
     row->addWidget(m_more);
     m_actions->hide();
-    m_menu = new QMenu(this);
+    m_menu = new PageMenu(this);
 
     m_dropLine = new QWidget(m_view->viewport());
     m_dropLine->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -88,15 +88,12 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
             return;
         const bool pinned = row->pinned == 1;
         const SkinItem& skin = currentSkin();
-        m_menu->clear();
-        styleMenu(m_menu);
-        addMenuEntry(m_menu, glyphIcon(MaterialIcon::edit, skin.textColor), QStringLiteral("编辑"),
+        m_menu->restyle();
+        addMenuEntry(m_menu, {MaterialIcon::edit, skin.textColor}, QStringLiteral("编辑"),
                      [this, id] { Q_EMIT editRequested(id); });
-        addMenuEntry(m_menu, glyphIcon(MaterialIcon::delete_, kRedAccent), QStringLiteral("删除"),
+        addMenuEntry(m_menu, {MaterialIcon::delete_, kRedAccent}, QStringLiteral("删除"),
                      [this, id] { Q_EMIT deleteRequested(id); });
-        addMenuEntry(m_menu,
-                     glyphIcon(MaterialIcon::push_pin, pinned ? kRedAccent : skin.textColor,
-                               pinned ? IconStyle::Filled : IconStyle::Outlined),
+        addMenuEntry(m_menu, pinMenuEntry(pinned),
                      pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
                      [this, id] { Q_EMIT pinRequested(id); });
         m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
@@ -160,6 +157,30 @@ void RecordListPane::placeActions() {
                     rect.top() + (rect.height() - m_actions->height()) / 2);
     m_actions->setVisible(rect.isValid() && rect.intersects(m_view->viewport()->rect()));
     m_actions->raise();
+}
+
+int RecordListPane::reorderStep(const QKeyEvent& key) {
+    // Ctrl+Up/Down, and Alt+Shift+Up/Down where the system takes Ctrl+arrows for itself.
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::ControlModifier && modifiers != (Qt::AltModifier | Qt::ShiftModifier))
+        return 0;
+    if (key.key() == Qt::Key_Up)
+        return -1;
+    if (key.key() == Qt::Key_Down)
+        return 1;
+    return 0;
+}
+
+void RecordListPane::moveSelectedBy(int step) {
+    const int row = m_model->selectedRow();
+    if (row < 0 || !m_dragId.isEmpty() || !m_reorderEnabled)
+        return;
+    // Gaps count before the move: one place up is the gap above the row above, one place down the
+    // gap below the row below.
+    const int gap = step < 0 ? row - 1 : row + 2;
+    if (gap < 0 || gap > m_model->rowCount())
+        return;
+    Q_EMIT reorderRequested(m_model->selectedId(), gap);
 }
 
 int RecordListPane::gapAt(int y) const {
@@ -252,6 +273,10 @@ bool RecordListPane::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key->key() == Qt::Key_Delete) {
             Q_EMIT deletePressed();
+            return true;
+        }
+        if (const int step = reorderStep(*key)) {
+            moveSelectedBy(step);
             return true;
         }
     }

@@ -5,8 +5,9 @@
 #include <QWidget>
 
 class HoverButton;
+class QKeyEvent;
 class QListView;
-class QMenu;
+class PageMenu;
 class RecordListModel;
 
 // The left side of the record page: the rows of the model, 350 wide on panelColor while a record
@@ -21,7 +22,7 @@ public:
     RecordListPane(RecordListModel* model, QWidget* parent = nullptr);
 
     QListView* view() const { return m_view; }
-    QMenu* rowMenu() const { return m_menu; }
+    PageMenu* rowMenu() const { return m_menu; }
     // Follows the model's selected id: current index, width, the row buttons.
     void syncSelection();
     // Whether a drop may start a reorder (false while the previous one is being written).
@@ -36,7 +37,8 @@ Q_SIGNALS:
     void pinRequested(const QString& id);
     // The row of this id was dropped at the gap before row `gap` (gaps counted before the move).
     void reorderRequested(const QString& id, int gap);
-    // Keys on the list: Enter, Ctrl+C, Delete.
+    // Keys on the list: Enter, Ctrl+C, Delete. Ctrl+Up/Down (or Alt+Shift+Up/Down) move the
+    // selected row one place through reorderRequested, as a drop there would.
     void enterPressed();
     void copyPressed();
     void deletePressed();
@@ -51,6 +53,9 @@ private:
     void beginDrag();
     void endDrag(bool drop);
     int gapAt(int y) const;
+    // -1 or 1 for a key that moves the selected row up or down, else 0.
+    static int reorderStep(const QKeyEvent& key);
+    void moveSelectedBy(int step);
 
     RecordListModel* m_model;
     QListView* m_view;
@@ -58,7 +63,7 @@ private:
     HoverButton* m_open;
     HoverButton* m_heart;
     HoverButton* m_more;
-    QMenu* m_menu;
+    PageMenu* m_menu;
     QWidget* m_dropLine;
     QTimer m_longPress;
     QPoint m_pressPos;

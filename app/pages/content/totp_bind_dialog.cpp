@@ -16,7 +16,6 @@
 
 #include <QEventLoop>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -94,7 +93,7 @@ std::optional<QString> decodeHere(const QString& path) {
 } // namespace
 
 TotpBindDialog::TotpBindDialog(QWidget* anyWidgetOfWindow, QString currentSecret)
-    : DialogFrame(anyWidgetOfWindow, kCardWidth),
+    : SubmitDialog(anyWidgetOfWindow, kCardWidth),
       m_title(currentSecret.isEmpty() ? QStringLiteral("添加 TOTP 密钥") : QStringLiteral("编辑 TOTP 密钥")) {
     setObjectName(QStringLiteral("TotpBindDialog"));
     QWidget* card = this->card();
@@ -201,16 +200,4 @@ QCoro::Task<void> TotpBindDialog::pickQrImage() {
                                                                                     : *decoded);
     }
     Q_EMIT qrPickFinished();
-}
-
-void TotpBindDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()))
-            button->click();
-        else
-            submit();
-        event->accept();
-        return;
-    }
-    DialogFrame::keyPressEvent(event);
 }

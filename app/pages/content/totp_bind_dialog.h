@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/dialog_frame.h"
+#include "pages/content/submit_dialog.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -18,7 +18,7 @@ class QLineEdit;
 //
 // An authenticator address ("otpauth://totp/...?secret=...") read or typed gives only its secret;
 // addresses whose codes this program cannot compute are refused with a message.
-class TotpBindDialog : public DialogFrame {
+class TotpBindDialog : public SubmitDialog {
     Q_OBJECT
 public:
     static constexpr int kCardWidth = 400;
@@ -33,7 +33,7 @@ public:
     QString title() const { return m_title; }
 
     // What "保存" does.
-    void submit();
+    void submit() override;
     // What "通过二维码识别" does: asks for a picture, reads its QR code off the user-interface thread
     // and puts the text (or the secret of an authenticator address) into the field.
     QCoro::Task<void> pickQrImage();
@@ -45,9 +45,6 @@ Q_SIGNALS:
     void submitted(QString secret);
     // A QR pick has ended, whatever it found (tests wait for it).
     void qrPickFinished();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_title;
