@@ -2,12 +2,13 @@
 # Installs what is missing, builds, and runs every test once, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, into build/.
 # The test build is unoptimised, without debug information and without the precompiled header:
-# the fastest build from a clean tree, and it proves every file includes what it uses.
+# the fastest build from a clean tree, and it proves every file includes what it uses. Warnings
+# fail the build.
 # SANITIZE=0 builds a plain test tree into build-plain/ instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-common=(-DLOCKWREN_BUILD_TESTS=ON -DLOCKWREN_BUILD_BENCH=ON -DLOCKWREN_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG= -DCMAKE_C_FLAGS_DEBUG=)
+common=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLOCKWREN_BUILD_TESTS=ON -DLOCKWREN_BUILD_BENCH=ON -DLOCKWREN_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG= -DCMAKE_C_FLAGS_DEBUG=)
 if [ "${SANITIZE:-1}" = 1 ]; then
     build=$root/build
     BUILD_DIR=$build BUILD_TYPE=Debug "$root/scripts/build.sh" -DLOCKWREN_SANITIZE=ON "${common[@]}"
