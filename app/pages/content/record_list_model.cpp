@@ -60,10 +60,11 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-RecordRows RecordListModel::setRows(RecordRows rows, const QString& selectedId) {
+RecordRows RecordListModel::setRows(RecordRows rows, const QString& selectedId, int selectedRow) {
     beginResetModel();
     std::swap(m_rows, rows);
     m_selectedId = selectedId;
+    m_selectedRowHint = selectedRow;
     m_waitingForIcon.clear();
     endResetModel();
     return rows;
@@ -87,6 +88,10 @@ void RecordListModel::removeRowAt(int row) {
 }
 
 int RecordListModel::indexOfId(const QString& id) const {
+    if (id.isNull())
+        return -1;
+    if (id == m_selectedId)
+        return selectedRow();
     return RecordLogic::indexOfId(m_rows, id);
 }
 
@@ -96,7 +101,13 @@ const RecordRow* RecordListModel::rowById(const QString& id) const {
 }
 
 int RecordListModel::selectedRow() const {
-    return m_selectedId.isNull() ? -1 : indexOfId(m_selectedId);
+    if (m_selectedId.isNull())
+        return -1;
+    const int hint = m_selectedRowHint;
+    if (hint >= 0 && hint < m_rows.size() && m_rows.at(hint).id == m_selectedId)
+        return hint;
+    m_selectedRowHint = RecordLogic::indexOfId(m_rows, m_selectedId);
+    return m_selectedRowHint;
 }
 
 void RecordListModel::setSelectedId(const QString& id) {
