@@ -580,14 +580,29 @@ QCoro::Task<void> MusicSplitPage::_pinPassword(QString id) {
         co_await DBHelper::updatePassword(id, values);
         if (!self)
             co_return;
-        RecordRows rows = self->m_model->rows();
-        const int index = RecordLogic::indexOfId(rows, id);
-        if (index >= 0) {
+        // A long list is re-sorted off the user-interface thread, on a copy that lands only when the
+        // list has not changed meanwhile (a newer list is followed by a reload anyway).
+        const quint64 revision = self->m_model->revision();
+        auto resort = [rows = self->m_model->rows(), id, value]() mutable -> std::optional<RecordRows> {
+            const int index = RecordLogic::indexOfId(rows, id);
+            if (index < 0)
+                return std::nullopt;
             rows[index].pinned = value;
             RecordLogic::sortByPinned(rows);
-            RecordLoader::releaseLater(self->m_model->setRows(std::move(rows), self->m_model->selectedId()));
+            return std::move(rows);
+        };
+        QFuture<std::optional<RecordRows>> sorting = QtConcurrent::run(std::move(resort));
+        std::optional<RecordRows> sorted = co_await sorting;
+        sorting = {};
+        if (!self)
+            co_return;
+        if (sorted && self->m_model->revision() == revision) {
+            RecordLoader::releaseLater(
+                self->m_model->setRows(std::move(*sorted), self->m_model->selectedId()));
             self->m_list->syncSelection();
             self->refreshDetail();
+        } else if (sorted) {
+            RecordLoader::releaseLater(std::move(*sorted));
         }
         self->_showCustomToast(wasPinned ? QStringLiteral("已取消置顶") : QStringLiteral("已置顶"),
                                MaterialIcon::push_pin);

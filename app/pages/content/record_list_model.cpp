@@ -65,6 +65,7 @@ RecordRows RecordListModel::setRows(RecordRows rows, const QString& selectedId, 
     std::swap(m_rows, rows);
     m_selectedId = selectedId;
     m_selectedRowHint = selectedRow;
+    ++m_revision;
     m_waitingForIcon.clear();
     endResetModel();
     return rows;
@@ -74,6 +75,7 @@ void RecordListModel::setRow(int row, const RecordRow& value) {
     if (row < 0 || row >= m_rows.size())
         return;
     m_rows[row] = value;
+    ++m_revision;
     const QModelIndex at = index(row);
     Q_EMIT dataChanged(at, at);
 }
@@ -83,6 +85,7 @@ void RecordListModel::removeRowAt(int row) {
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
+    ++m_revision;
     m_waitingForIcon.clear();
     endRemoveRows();
 }

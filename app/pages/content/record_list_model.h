@@ -36,6 +36,8 @@ public:
     // Replaces one row in place.
     void setRow(int row, const RecordRow& value);
     void removeRowAt(int row);
+    // Raised by every change of the list; work done on a copy elsewhere checks it before landing.
+    quint64 revision() const { return m_revision; }
 
     // The row holding id, or -1 (the selection is found without a scan).
     int indexOfId(const QString& id) const;
@@ -56,6 +58,7 @@ private:
     // Where the selected id was last found: the row lookups by id that follow every action are
     // mostly for the selection, and a scan of 100,000 ids each time adds up.
     mutable int m_selectedRowHint = -1;
+    quint64 m_revision = 0;
     SiteIconCache* m_icons = nullptr;
     // Rows that asked for an icon still loading, by host.
     mutable QHash<QString, QList<int>> m_waitingForIcon;
