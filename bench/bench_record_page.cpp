@@ -1,5 +1,6 @@
 // The record page over a vault of 100,000 records, each figure beside its anchor from the same run:
-//  1. a page load (query, rows, model swap) vs the sqlite3 program running the same query
+//  1. a page load (query, rows, model swap) vs the sqlite3 program running the same query (the
+//     list's columns: id, name, account, url, liked, pinned, sort_order)
 //  2. the longest stretch the UI thread is busy after one keystroke in the search box
 //  3. last keystroke of a typed word (50 ms apart) to the list showing its result vs one load
 //  4. resident memory with the three record pages loaded vs before them
@@ -111,9 +112,11 @@ int main(int argc, char* argv[]) {
         ours << timer.nsecsElapsed() / 1e6;
         cli << sqliteCli(path, sql);
     }
-    std::printf("1. page load: %.1f ms (median of 5); sqlite3 program, same query: %.1f ms; ratio %.2f (goal "
-                "<= 1.5)\n",
-                median(ours), median(cli), median(ours) / median(cli));
+    // The list reads only the columns its rows hold; the anchor runs that same statement.
+    std::printf(
+        "1. page load: %.1f ms (median of 5); sqlite3 program, same query (the list's 7 columns): %.1f "
+        "ms; ratio %.2f (goal <= 1.5)\n",
+        median(ours), median(cli), median(ours) / median(cli));
 
     // 2. One keystroke in the search box: the UI thread's longest busy stretch until the list shows it.
     {
