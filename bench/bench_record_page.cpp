@@ -50,8 +50,12 @@ double runUntil(Done done, std::function<void()> first = {}, double* elapsedMs =
     QElapsedTimer gap;
     gap.start();
     double longest = 0;
+    // A 1 ms tick rather than a zero timer: a spinning probe would take a core from the database
+    // thread on a 2-core machine and slow down what it measures. A stretch includes up to 1 ms of
+    // the tick itself.
     QTimer probe;
-    probe.setInterval(0);
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         longest = std::max(longest, gap.nsecsElapsed() / 1e6);
         gap.restart();

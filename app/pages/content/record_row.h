@@ -35,6 +35,9 @@ struct RecordRow {
     QVariantMap toRecord() const;
 };
 
+// Its members are all relocatable, so a growing list moves rows with one memory copy.
+Q_DECLARE_TYPEINFO(RecordRow, Q_RELOCATABLE_TYPE);
+
 using RecordRows = QList<RecordRow>;
 
 // Every column of one record the page carries.
