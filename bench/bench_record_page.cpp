@@ -72,14 +72,22 @@ double runUntil(Done done, std::function<void()> first = {}, double* elapsedMs =
     return longest;
 }
 
+// The sql goes in on standard input: a script of 100,000 statements is far over the size the
+// system allows for one program argument, and the program would never start.
 double sqliteCli(const QString& path, const QString& sql) {
     QElapsedTimer timer;
     timer.start();
     QProcess cli;
     cli.setStandardOutputFile(QProcess::nullDevice());
-    cli.start(QStringLiteral("sqlite3"), {path, sql});
+    cli.start(QStringLiteral("sqlite3"), {path});
+    cli.write(sql.toUtf8() + (sql.trimmed().endsWith(QLatin1Char(';')) ? "\n" : ";\n"));
+    cli.closeWriteChannel();
     cli.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
+        std::printf("(the sqlite3 program failed: %s)\n",
+                    qPrintable(QString::fromLocal8Bit(cli.readAllStandardError())));
+    return ms;
 }
 } // namespace
 
