@@ -185,15 +185,16 @@ int main(int argc, char* argv[]) {
     }
 
     // 4. Memory with the three pages loaded.
+    const double firstPageOnly = residentMiB();
     auto liked = std::make_unique<MusicSplitPage>(true);
     auto recent = std::make_unique<MusicSplitPage>(false, true);
     runUntil([&] { return liked->loadsLanded() > 0 && recent->loadsLanded() > 0; });
     std::printf(
-        "4. resident memory: %.1f MiB with three record pages (%lld + %lld + %lld rows), %.1f MiB before "
-        "them; goal <= 150 MB\n",
-        residentMiB(), static_cast<long long>(page->passwords().size()),
+        "4. resident memory: %.1f MiB (%.1f MB) with three record pages (%lld + %lld + %lld rows), %.1f MiB "
+        "with the first page alone (after the steps above), %.1f MiB before them; goal <= 150 MB\n",
+        residentMiB(), residentMiB() * 1.048576, static_cast<long long>(page->passwords().size()),
         static_cast<long long>(liked->passwords().size()), static_cast<long long>(recent->passwords().size()),
-        before);
+        firstPageOnly, before);
     liked.reset();
     recent.reset();
 
