@@ -1,5 +1,6 @@
 // The record page over a vault of 100,000 records, each figure beside its anchor from the same run:
-//  1. a page load (query, rows, model swap) vs the sqlite3 program running the same query
+//  1. a page load (query, rows, model swap) vs the sqlite3 program running the same query (the
+//     list's columns: id, name, account, url, liked, pinned, sort_order)
 //  2. the longest stretch the UI thread is busy after one keystroke in the search box
 //  3. last keystroke of a typed word (50 ms apart) to the list showing its result vs one load
 //  4. resident memory with the three record pages loaded vs before them
@@ -49,8 +50,12 @@ double runUntil(Done done, std::function<void()> first = {}, double* elapsedMs =
     QElapsedTimer gap;
     gap.start();
     double longest = 0;
+    // A 1 ms tick rather than a zero timer: a spinning probe would take a core from the database
+    // thread on a 2-core machine and slow down what it measures. A stretch includes up to 1 ms of
+    // the tick itself.
     QTimer probe;
-    probe.setInterval(0);
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         longest = std::max(longest, gap.nsecsElapsed() / 1e6);
         gap.restart();
@@ -67,14 +72,22 @@ double runUntil(Done done, std::function<void()> first = {}, double* elapsedMs =
     return longest;
 }
 
+// The sql goes in on standard input: a script of 100,000 statements is far over the size the
+// system allows for one program argument, and the program would never start.
 double sqliteCli(const QString& path, const QString& sql) {
     QElapsedTimer timer;
     timer.start();
     QProcess cli;
     cli.setStandardOutputFile(QProcess::nullDevice());
-    cli.start(QStringLiteral("sqlite3"), {path, sql});
+    cli.start(QStringLiteral("sqlite3"), {path});
+    cli.write(sql.toUtf8() + (sql.trimmed().endsWith(QLatin1Char(';')) ? "\n" : ";\n"));
+    cli.closeWriteChannel();
     cli.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
+        std::printf("(the sqlite3 program failed: %s)\n",
+                    qPrintable(QString::fromLocal8Bit(cli.readAllStandardError())));
+    return ms;
 }
 } // namespace
 
@@ -111,9 +124,11 @@ int main(int argc, char* argv[]) {
         ours << timer.nsecsElapsed() / 1e6;
         cli << sqliteCli(path, sql);
     }
-    std::printf("1. page load: %.1f ms (median of 5); sqlite3 program, same query: %.1f ms; ratio %.2f (goal "
-                "<= 1.5)\n",
-                median(ours), median(cli), median(ours) / median(cli));
+    // The list reads only the columns its rows hold; the anchor runs that same statement.
+    std::printf(
+        "1. page load: %.1f ms (median of 5); sqlite3 program, same query (the list's 7 columns): %.1f "
+        "ms; ratio %.2f (goal <= 1.5)\n",
+        median(ours), median(cli), median(ours) / median(cli));
 
     // 2. One keystroke in the search box: the UI thread's longest busy stretch until the list shows it.
     {
@@ -170,15 +185,16 @@ int main(int argc, char* argv[]) {
     }
 
     // 4. Memory with the three pages loaded.
+    const double firstPageOnly = residentMiB();
     auto liked = std::make_unique<MusicSplitPage>(true);
     auto recent = std::make_unique<MusicSplitPage>(false, true);
     runUntil([&] { return liked->loadsLanded() > 0 && recent->loadsLanded() > 0; });
     std::printf(
-        "4. resident memory: %.1f MiB with three record pages (%lld + %lld + %lld rows), %.1f MiB before "
-        "them; goal <= 150 MB\n",
-        residentMiB(), static_cast<long long>(page->passwords().size()),
+        "4. resident memory: %.1f MiB (%.1f MB) with three record pages (%lld + %lld + %lld rows), %.1f MiB "
+        "with the first page alone (after the steps above), %.1f MiB before them; goal <= 150 MB\n",
+        residentMiB(), residentMiB() * 1.048576, static_cast<long long>(page->passwords().size()),
         static_cast<long long>(liked->passwords().size()), static_cast<long long>(recent->passwords().size()),
-        before);
+        firstPageOnly, before);
     liked.reset();
     recent.reset();
 

@@ -31,6 +31,13 @@ RecordRows load(bool likedOnly, const QString& category, const QString& search) 
     return await(db->run(job));
 }
 
+StoredRecord loadStored(const QString& id) {
+    auto job = [id](SqliteConnection& db) { return readStoredRecord(db, id); };
+    Database* db = await(DBHelper::database());
+    const std::optional<StoredRecord> stored = await(db->run(job));
+    return stored.value_or(StoredRecord());
+}
+
 QStringList ids(const RecordRows& rows) {
     QStringList list;
     for (const RecordRow& row : rows)
@@ -133,10 +140,14 @@ private Q_SLOTS:
         QVERIFY(!odd.liked); // 2 is not liked
         QCOMPARE(odd.pinned, qint64(0));
         QCOMPARE(odd.sortOrder, qint64(0));
-        QCOMPARE(odd.updateTime, QStringLiteral("yesterday"));
-        QCOMPARE(odd.createdTime, QStringLiteral("3.5"));
         QCOMPARE(odd.url, QStringLiteral("7"));
-        const QVariantMap nulls = rows.at(RecordLogic::indexOfId(rows, "n")).toRecord();
+        const StoredRecord oddStored = loadStored("w");
+        QCOMPARE(oddStored.row.id, QStringLiteral("w"));
+        QCOMPARE(oddStored.updateTime, QStringLiteral("yesterday"));
+        QCOMPARE(oddStored.createdTime, QStringLiteral("3.5"));
+        QCOMPARE(oddStored.totpSecret, QStringLiteral("v1:broken"));
+        QCOMPARE(oddStored.password, QStringLiteral("plain"));
+        const QVariantMap nulls = loadStored("n").toRecord();
         QCOMPARE(nulls.value("liked"), QVariant(false));
         QCOMPARE(nulls.value("pinned").toLongLong(), qint64(0));
         QCOMPARE(nulls.value("sort_order").toLongLong(), qint64(0));
@@ -148,6 +159,85 @@ private Q_SLOTS:
         QCOMPARE(nulls.keys(),
                  (QStringList{"account", "category_id", "createdTime", "id", "liked", "name", "notes",
                               "pinned", "realPassword", "sort_order", "totp_secret", "updateTime", "url"}));
+    }
+
+    // What a list row carries is what the record read gives for the same record, and a missing id
+    // reads as none.
+    void listRowAgreesWithStoredRecord() {
+        FreshVault vault;
+        await(DBHelper::database());
+        insertRows(
+            vault.databasePath(),
+            {"'a','Mail','alice','v1:pw','mail.example','note',NULL,'2024-01-02','2023-01-01',1,1,4,'v1:t'"});
+        const RecordRows rows = load(false, "all", "");
+        QCOMPARE(int(rows.size()), 1);
+        const QVariantMap fromRow = rows.first().toRecord();
+        const QVariantMap full = loadStored("a").toRecord();
+        for (const char* key : {"id", "name", "account", "url", "liked", "pinned", "sort_order"})
+            QCOMPARE(fromRow.value(key), full.value(key));
+        QCOMPARE(full.value("realPassword").toString(), QStringLiteral("v1:pw"));
+        QCOMPARE(full.value("notes").toString(), QStringLiteral("note"));
+        QCOMPARE(full.value("totp_secret").toString(), QStringLiteral("v1:t"));
+        QVERIFY(full.value("category_id").isNull());
+        Database* db = await(DBHelper::database());
+        auto missing = [](SqliteConnection& c) { return readStoredRecord(c, QStringLiteral("nobody")); };
+        QVERIFY(!await(db->run(missing)).has_value());
+    }
+
+    // A load nobody wants any more stops early, whether SQLite is still sorting (before the first
+    // row) or rows are being read; a load that is never cancelled reads everything, and the
+    // connection serves the next query as usual.
+    void cancelledReadStopsEarly_data() {
+        QTest::addColumn<int>("cancelAfterRows"); // -1: never; 0: before the first row
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("never") << -1 << true;
+        QTest::newRow("while sorting") << 0 << false;
+        QTest::newRow("while reading rows") << 300 << false;
+    }
+    void cancelledReadStopsEarly() {
+        QFETCH(int, cancelAfterRows);
+        QFETCH(bool, complete);
+        FreshVault vault;
+        await(DBHelper::database());
+        {
+            SqliteConnection raw(vault.databasePath());
+            raw.execute("BEGIN");
+            for (int i = 0; i < 3000; ++i)
+                raw.execute(
+                    "INSERT INTO password (id, name, account, password, sort_order) VALUES (?, ?, '', '', ?)",
+                    {QString::number(i), QStringLiteral("n") + QString::number(i), 3000 - i});
+            raw.execute("COMMIT");
+        }
+        const RecordQuery query = buildRecordQuery(false, "all", "n");
+        auto job = [query, cancelAfterRows](SqliteConnection& db) {
+            int rowsSeen = 0;
+            int asked = 0;
+            std::function<bool()> cancelled;
+            if (cancelAfterRows >= 0)
+                cancelled = [&] {
+                    ++asked;
+                    return rowsSeen >= cancelAfterRows;
+                };
+            bool done = db.forEachRow(
+                query.sql, query.args, [&](const SqliteRow&) { ++rowsSeen; }, cancelled);
+            const int afterFirst = rowsSeen;
+            // The connection is usable afterwards and no longer interrupted.
+            const int total = int(readRecordRows(db, query).size());
+            return QList<int>{done ? 1 : 0, afterFirst, total, asked};
+        };
+        Database* db = await(DBHelper::database());
+        const QList<int> result = await(db->run(job));
+        QCOMPARE(result.at(0) == 1, complete);
+        QCOMPARE(result.at(2), 3000);
+        if (complete) {
+            QCOMPARE(result.at(1), 3000);
+        } else {
+            QVERIFY(result.at(3) > 0);
+            if (cancelAfterRows == 0)
+                QCOMPARE(result.at(1), 0); // stopped inside SQLite, no row delivered
+            else
+                QVERIFY2(result.at(1) <= cancelAfterRows + 256, qPrintable(QString::number(result.at(1))));
+        }
     }
 
     void formatTime_data() {

@@ -28,6 +28,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListView>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -684,8 +685,14 @@ private Q_SLOTS:
         auto page = openPage();
         const int landed = page->loadsLanded();
         const int skipped = RecordLoader::queriesSkipped();
+        // The database thread is held, so both loads are still queued when the second replaces the
+        // first (a fast query could otherwise end before the second is asked for).
+        QSemaphore gate;
+        auto held = DBHelper::_runOnDatabaseThread([&gate] { gate.acquire(); });
         page->_loadPasswordsByCategory("all", "Name a");
         page->_loadPasswordsByCategory("all", "");
+        gate.release();
+        await(std::move(held));
         QVERIFY(QTest::qWaitFor([&] { return page->loadsLanded() > landed; }));
         // Every job queued before has ended once this one has.
         await(DBHelper::database());

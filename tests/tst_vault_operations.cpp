@@ -360,6 +360,40 @@ private Q_SLOTS:
         QCOMPARE(passwordRow(vault.databasePath(), "b").value("name").toString(), QStringLiteral("b"));
     }
 
+    // One SQL text used many times in a batch binds each use's own values (NULL included), counts
+    // each use's changes, and a failure at a later use of it still undoes the earlier ones.
+    void transactionReusesStatementsWithTheirOwnValues() {
+        FreshVault vault;
+        for (const QString id : {"a", "b", "c"})
+            await(DBHelper::insertPassword(record(id)));
+        Database* db = await(DBHelper::database());
+        const QString update = QStringLiteral("UPDATE password SET sort_order = ?, url = ? WHERE id = ?");
+        const QString insert =
+            QStringLiteral("INSERT INTO password (id, name, account, password) VALUES (?, ?, '', '')");
+        QCOMPARE(await(db->transaction({{update, {7, "x", "a"}},
+                                        {insert, {"d", "dee"}},
+                                        {update, {8, QVariant(), "b"}},
+                                        {update, {9, "z", "nobody"}},
+                                        {insert, {"e", "eee"}},
+                                        {update, {10, "y", "c"}}})),
+                 5);
+        const QString path = vault.databasePath();
+        QCOMPARE(passwordRow(path, "a").value("sort_order").toInt(), 7);
+        QCOMPARE(passwordRow(path, "a").value("url").toString(), QStringLiteral("x"));
+        QCOMPARE(passwordRow(path, "b").value("sort_order").toInt(), 8);
+        QVERIFY(passwordRow(path, "b").value("url").isNull());
+        QCOMPARE(passwordRow(path, "c").value("sort_order").toInt(), 10);
+        QCOMPARE(passwordRow(path, "e").value("name").toString(), QStringLiteral("eee"));
+
+        const QString error = thrownMessage([&] {
+            await(db->transaction(
+                {{update, {20, "p", "a"}}, {insert, {"f", "eff"}}, {insert, {"d", "again"}}}));
+        });
+        QVERIFY2(error.contains("UNIQUE"), qPrintable(error));
+        QCOMPARE(passwordRow(path, "a").value("sort_order").toInt(), 7);
+        QVERIFY(passwordRow(path, "f").isEmpty());
+    }
+
     // A failing statement undoes the whole batch, and the connection is usable afterwards.
     void transactionAllOrNothing() {
         FreshVault vault;

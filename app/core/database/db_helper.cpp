@@ -10,6 +10,8 @@
 #include <QDir>
 
 #include <chrono>
+#include <memory>
+#include <utility>
 
 namespace {
 const QStringList kPasswordColumns = {
@@ -103,12 +105,15 @@ QCoro::Task<qint64> Database::execute(QString sql, QVariantList args) {
 }
 
 QCoro::Task<qint64> Database::transaction(QList<SqlStatement> statements) {
-    auto job = [statements = std::move(statements)](SqliteConnection& db) {
+    // The job takes the only reference and drops the statements on the database thread: a batch of
+    // 100,000 statements takes a while to free.
+    auto batch = std::make_shared<QList<SqlStatement>>(std::move(statements));
+    auto job = [batch](SqliteConnection& db) {
+        const QList<SqlStatement> taken = std::exchange(*batch, {});
         db.execute(QStringLiteral("BEGIN IMMEDIATE"));
         qint64 changed = 0;
         try {
-            for (const SqlStatement& statement : statements)
-                changed += db.execute(statement.sql, statement.args);
+            changed = db.executeEach(taken);
             db.execute(QStringLiteral("COMMIT"));
         } catch (...) {
             if (db.inTransaction())

@@ -14,12 +14,6 @@
 class SqliteConnection;
 class DatabaseWorker;
 
-// One statement of a batch; values are bound, never spliced into sql.
-struct SqlStatement {
-    QString sql;
-    QVariantList args;
-};
-
 // The shared connection, for the few callers that run a query of their own.
 class Database {
 public:

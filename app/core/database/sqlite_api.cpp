@@ -45,6 +45,9 @@ SqliteApi resolveAll(QLibrary& lib) {
     resolve(lib, api.busy_timeout, "sqlite3_busy_timeout");
     resolve(lib, api.extended_result_codes, "sqlite3_extended_result_codes");
     resolve(lib, api.get_autocommit, "sqlite3_get_autocommit");
+    resolve(lib, api.reset, "sqlite3_reset");
+    resolve(lib, api.clear_bindings, "sqlite3_clear_bindings");
+    resolve(lib, api.progress_handler, "sqlite3_progress_handler");
     return api;
 }
 

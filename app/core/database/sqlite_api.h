@@ -29,6 +29,9 @@ struct SqliteApi {
     decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
     decltype(&::sqlite3_extended_result_codes) extended_result_codes = nullptr;
     decltype(&::sqlite3_get_autocommit) get_autocommit = nullptr;
+    decltype(&::sqlite3_reset) reset = nullptr;
+    decltype(&::sqlite3_clear_bindings) clear_bindings = nullptr;
+    decltype(&::sqlite3_progress_handler) progress_handler = nullptr;
 };
 
 namespace SqliteLibrary {

@@ -3,6 +3,10 @@
 #include "core/database/sqlite_api.h"
 #include "utils/lockwren_error.h"
 
+#include <QHash>
+
+#include <optional>
+
 namespace {
 // Finalizes a statement on every path out of a call.
 struct Statement {
@@ -100,19 +104,93 @@ double SqliteRow::real(int column) const {
 
 void SqliteConnection::forEachRow(const QString& sql, const QVariantList& args,
                                   const std::function<void(const SqliteRow&)>& onRow) {
+    forEachRow(sql, args, onRow, {});
+}
+
+namespace {
+// Removes the progress handler on every path out of a read.
+struct ProgressHandler {
+    const SqliteApi& api;
+    sqlite3* db;
+    ProgressHandler(const SqliteApi& a, sqlite3* d, const std::function<bool()>* cancelled) : api(a), db(d) {
+        // SQLite calls back every 4096 virtual-machine steps; a non-zero answer interrupts the
+        // statement, also in the middle of the sort that comes before the first row.
+        api.progress_handler(
+            db, 4096,
+            [](void* check) { return (*static_cast<const std::function<bool()>*>(check))() ? 1 : 0; },
+            const_cast<std::function<bool()>*>(cancelled));
+    }
+    ~ProgressHandler() { api.progress_handler(db, 0, nullptr, nullptr); }
+};
+} // namespace
+
+bool SqliteConnection::forEachRow(const QString& sql, const QVariantList& args,
+                                  const std::function<void(const SqliteRow&)>& onRow,
+                                  const std::function<bool()>& cancelled) {
     Statement st{m_api};
     prepare(sql, args, st.stmt);
     if (!st.stmt)
-        return;
+        return true;
+    std::optional<ProgressHandler> handler;
+    if (cancelled)
+        handler.emplace(m_api, m_db, &cancelled);
     const SqliteRow row(m_api, st.stmt);
-    for (;;) {
+    for (int count = 1;; ++count) {
         const int rc = m_api.step(st.stmt);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW)
+        if (rc != SQLITE_ROW) {
+            if ((rc & 0xff) == SQLITE_INTERRUPT && cancelled && cancelled())
+                return false;
             fail(rc);
+        }
         onRow(row);
+        if (cancelled && count % 256 == 0 && cancelled())
+            return false;
     }
+    return true;
+}
+
+qint64 SqliteConnection::executeEach(const QList<SqlStatement>& statements) {
+    // Prepared statements of this batch by SQL text, finalized on every path out.
+    struct Cache {
+        const SqliteApi& api;
+        QHash<QString, sqlite3_stmt*> byText;
+        ~Cache() {
+            for (sqlite3_stmt* stmt : std::as_const(byText))
+                if (stmt)
+                    api.finalize(stmt);
+        }
+    } cache{m_api, {}};
+    qint64 changed = 0;
+    for (const SqlStatement& statement : statements) {
+        sqlite3_stmt* stmt = nullptr;
+        const auto found = cache.byText.constFind(statement.sql);
+        if (found == cache.byText.cend()) {
+            // A failed prepare leaves nothing to finalize; prepare() throws before binding then.
+            prepare(statement.sql, {}, stmt);
+            cache.byText.insert(statement.sql, stmt);
+        } else {
+            stmt = *found;
+            m_api.reset(stmt);
+            m_api.clear_bindings(stmt);
+        }
+        if (!stmt)
+            continue; // only white space or comments
+        for (int i = 0; i < statement.args.size(); ++i) {
+            int rc = SQLITE_OK;
+            bindValue(m_api, stmt, i + 1, statement.args.at(i), rc);
+            if (rc != SQLITE_OK)
+                fail(rc);
+        }
+        int rc;
+        while ((rc = m_api.step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        changed += m_api.changes(m_db);
+    }
+    return changed;
 }
 
 void SqliteConnection::prepare(const QString& sql, const QVariantList& args, sqlite3_stmt*& stmt) {

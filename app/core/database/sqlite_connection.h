@@ -12,6 +12,12 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct SqliteApi;
 
+// One statement of a batch; values are bound, never spliced into sql.
+struct SqlStatement {
+    QString sql;
+    QVariantList args;
+};
+
 // The current row of a running statement, read column by column (no map per row).
 class SqliteRow {
 public:
@@ -44,6 +50,15 @@ public:
     // Calls onRow for every result row, in order; the row is valid only during the call.
     void forEachRow(const QString& sql, const QVariantList& args,
                     const std::function<void(const SqliteRow&)>& onRow);
+    // The same, but asks cancelled() every few hundred rows and, while SQLite is still scanning or
+    // sorting, every few thousand of its steps; returns false when the read stopped early that way.
+    bool forEachRow(const QString& sql, const QVariantList& args,
+                    const std::function<void(const SqliteRow&)>& onRow,
+                    const std::function<bool()>& cancelled);
+    // Runs the statements in order, preparing each distinct SQL text once and binding it again for
+    // the next use. Stops at the first failure (throws). Returns the rows changed in all. Makes no
+    // transaction of its own.
+    qint64 executeEach(const QList<SqlStatement>& statements);
     // Runs one statement; returns the number of rows it changed.
     qint64 execute(const QString& sql, const QVariantList& args = {});
     qint64 lastInsertRowId() const;

@@ -34,12 +34,20 @@
 #include <QListView>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace {
 const QString kAll = QStringLiteral("all");
 
 QString failureText(const std::exception& e) {
     return QStringLiteral("Exception: ") + errorText(e);
+}
+
+// Every column of one record, read on the database thread.
+QCoro::Task<std::optional<StoredRecord>> readStored(QString id) {
+    Database* db = co_await DBHelper::database();
+    auto job = [id](SqliteConnection& connection) { return readStoredRecord(connection, id); };
+    co_return co_await db->run(job);
 }
 
 // A stored text that looks like the field cipher's but did not decrypt.
@@ -176,7 +184,17 @@ QString MusicSplitPage::selectedId() const {
 
 QVariantMap MusicSplitPage::selectedPassword() const {
     const RecordRow* row = m_model->rowById(m_model->selectedId());
-    return row ? row->toRecord() : QVariantMap();
+    if (!row)
+        return QVariantMap();
+    if (!m_selectedRecord || m_selectedRecord->row.id != row->id)
+        return row->toRecord(); // its other columns are still being read
+    // The list row is the newer one for what it holds (a favourite or pin flipped here).
+    StoredRecord merged = *m_selectedRecord;
+    constexpr quint8 kStoredOnly =
+        RecordRow::CategoryNull | RecordRow::UpdateTimeNull | RecordRow::CreatedTimeNull;
+    merged.row = *row;
+    merged.row.nulls = row->nulls | (m_selectedRecord->row.nulls & kStoredOnly);
+    return merged.toRecord();
 }
 
 // ---- Loading -------------------------------------------------------------------------------
@@ -260,7 +278,7 @@ bool MusicSplitPage::isSettled() const {
 void MusicSplitPage::applyRows(RecordRows rows) {
     const int keep = RecordLogic::selectionAfterLoad(rows, m_model->selectedId());
     const QString selected = keep >= 0 ? rows.at(keep).id : QString();
-    RecordLoader::releaseLater(m_model->setRows(std::move(rows), selected));
+    RecordLoader::releaseLater(m_model->setRows(std::move(rows), selected, keep));
     ++m_loadsLanded;
     m_list->syncSelection();
     _updateDecryptedPassword();
@@ -284,12 +302,27 @@ QCoro::Task<void> MusicSplitPage::_updateDecryptedPassword() {
     m_decryptedTotpSecret.clear();
     m_totpBroken = false;
     stopTotp();
+    const QString id = m_model->selectedId();
+    // A reload that keeps the selection shows its columns until they are read again.
+    if (m_selectedRecord && (id.isNull() || m_selectedRecord->row.id != id))
+        m_selectedRecord.reset();
     refreshDetail();
 
-    const RecordRow* row = m_model->rowById(m_model->selectedId());
-    const QString storedPassword = row ? row->password : QString();
-    const QString storedSecret = row ? row->totpSecret : QString();
     QPointer<MusicSplitPage> self(this);
+    // The list holds no secrets: read the selected record's stored texts now.
+    std::optional<StoredRecord> stored;
+    if (!id.isNull()) {
+        try {
+            stored = co_await readStored(id);
+        } catch (const std::exception& e) {
+            Console::line(QStringLiteral("Error loading passwords: ") + errorText(e));
+        }
+        if (!self || generation != self->m_selectionGeneration)
+            co_return;
+    }
+    m_selectedRecord = stored;
+    const QString storedPassword = stored ? stored->password : QString();
+    const QString storedSecret = stored ? stored->totpSecret : QString();
     const QString password = co_await CryptoUtil::safeDecrypt(storedPassword);
     if (!self || generation != self->m_selectionGeneration)
         co_return;
@@ -547,14 +580,29 @@ QCoro::Task<void> MusicSplitPage::_pinPassword(QString id) {
         co_await DBHelper::updatePassword(id, values);
         if (!self)
             co_return;
-        RecordRows rows = self->m_model->rows();
-        const int index = RecordLogic::indexOfId(rows, id);
-        if (index >= 0) {
+        // A long list is re-sorted off the user-interface thread, on a copy that lands only when the
+        // list has not changed meanwhile (a newer list is followed by a reload anyway).
+        const quint64 revision = self->m_model->revision();
+        auto resort = [rows = self->m_model->rows(), id, value]() mutable -> std::optional<RecordRows> {
+            const int index = RecordLogic::indexOfId(rows, id);
+            if (index < 0)
+                return std::nullopt;
             rows[index].pinned = value;
             RecordLogic::sortByPinned(rows);
-            RecordLoader::releaseLater(self->m_model->setRows(std::move(rows), self->m_model->selectedId()));
+            return std::move(rows);
+        };
+        QFuture<std::optional<RecordRows>> sorting = QtConcurrent::run(std::move(resort));
+        std::optional<RecordRows> sorted = co_await sorting;
+        sorting = {};
+        if (!self)
+            co_return;
+        if (sorted && self->m_model->revision() == revision) {
+            RecordLoader::releaseLater(
+                self->m_model->setRows(std::move(*sorted), self->m_model->selectedId()));
             self->m_list->syncSelection();
             self->refreshDetail();
+        } else if (sorted) {
+            RecordLoader::releaseLater(std::move(*sorted));
         }
         self->_showCustomToast(wasPinned ? QStringLiteral("已取消置顶") : QStringLiteral("已置顶"),
                                MaterialIcon::push_pin);
@@ -658,12 +706,26 @@ QCoro::Task<bool> MusicSplitPage::saveNewRecord(QVariantMap record) {
 }
 
 QCoro::Task<void> MusicSplitPage::_showEditPasswordDialog(QString id, QVariantMap prefill) {
-    const RecordRow* row = m_model->rowById(id);
-    if (!row || !canOpenDialog())
+    if (!m_model->rowById(id) || !canOpenDialog())
         co_return;
-    QVariantMap record = row->toRecord();
-    const QString stored = row->password;
     QPointer<MusicSplitPage> self(this);
+    // The dialog edits the record as stored (the list holds no secrets, notes or timestamps).
+    std::optional<StoredRecord> read;
+    try {
+        read = co_await readStored(id);
+    } catch (const std::exception& e) {
+        if (self)
+            self->_showCustomToast(QStringLiteral("操作失败: ") + failureText(e), MaterialIcon::error, true);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!read) {
+        self->_showCustomToast(QStringLiteral("记录已不存在"), MaterialIcon::error, true);
+        co_return;
+    }
+    QVariantMap record = read->toRecord();
+    const QString stored = read->password;
     const QString plain = co_await CryptoUtil::safeDecrypt(stored);
     if (!self || !self->canOpenDialog())
         co_return;
@@ -718,7 +780,7 @@ QCoro::Task<void> MusicSplitPage::_onReorder(QString id, int gap) {
     if (from < 0)
         co_return;
     RecordLogic::ReorderPlan plan = RecordLogic::planReorder(m_model->rows(), from, gap);
-    RecordLoader::releaseLater(m_model->setRows(plan.rows, m_model->selectedId()));
+    RecordLoader::releaseLater(m_model->setRows(std::move(plan.rows), m_model->selectedId()));
     m_list->syncSelection();
     refreshDetail();
     if (plan.changes.isEmpty())
@@ -726,14 +788,21 @@ QCoro::Task<void> MusicSplitPage::_onReorder(QString id, int gap) {
     m_reorderBusy = true;
     m_list->setReorderEnabled(false);
     QPointer<MusicSplitPage> self(this);
-    const QList<RecordLogic::OrderChange> changes = plan.changes;
     QString failure;
     try {
-        QList<SqlStatement> statements;
-        statements.reserve(changes.size());
-        for (const RecordLogic::OrderChange& change : changes)
-            statements.append({QStringLiteral("UPDATE password SET sort_order = ?, pinned = ? WHERE id = ?"),
-                               {change.sortOrder, change.pinned, change.id}});
+        // The statements of a long renumbering are built off the user-interface thread.
+        auto build = [changes = std::move(plan.changes)]() mutable {
+            QList<SqlStatement> statements;
+            statements.reserve(changes.size());
+            const QString sql = QStringLiteral("UPDATE password SET sort_order = ?, pinned = ? WHERE id = ?");
+            for (const RecordLogic::OrderChange& change : std::as_const(changes))
+                statements.append({sql, {change.sortOrder, change.pinned, change.id}});
+            changes = {};
+            return statements;
+        };
+        QFuture<QList<SqlStatement>> built = QtConcurrent::run(std::move(build));
+        QList<SqlStatement> statements = co_await built;
+        built = {}; // the statements are now held here only, and freed on the database thread
         Database* db = co_await DBHelper::database();
         // All rows or none: a failure leaves the stored order as it was.
         co_await db->transaction(std::move(statements));

@@ -135,6 +135,8 @@ private:
     } m_landed;
 
     quint64 m_selectionGeneration = 0;
+    // Every column of the selected record, once read (the list rows hold only what the list shows).
+    std::optional<StoredRecord> m_selectedRecord;
     bool m_secretsReady = false;
     QString m_decryptedPassword;
     bool m_passwordUnreadable = false;

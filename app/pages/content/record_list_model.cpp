@@ -60,10 +60,12 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-RecordRows RecordListModel::setRows(RecordRows rows, const QString& selectedId) {
+RecordRows RecordListModel::setRows(RecordRows rows, const QString& selectedId, int selectedRow) {
     beginResetModel();
     std::swap(m_rows, rows);
     m_selectedId = selectedId;
+    m_selectedRowHint = selectedRow;
+    ++m_revision;
     m_waitingForIcon.clear();
     endResetModel();
     return rows;
@@ -73,6 +75,7 @@ void RecordListModel::setRow(int row, const RecordRow& value) {
     if (row < 0 || row >= m_rows.size())
         return;
     m_rows[row] = value;
+    ++m_revision;
     const QModelIndex at = index(row);
     Q_EMIT dataChanged(at, at);
 }
@@ -82,11 +85,16 @@ void RecordListModel::removeRowAt(int row) {
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
+    ++m_revision;
     m_waitingForIcon.clear();
     endRemoveRows();
 }
 
 int RecordListModel::indexOfId(const QString& id) const {
+    if (id.isNull())
+        return -1;
+    if (id == m_selectedId)
+        return selectedRow();
     return RecordLogic::indexOfId(m_rows, id);
 }
 
@@ -96,7 +104,13 @@ const RecordRow* RecordListModel::rowById(const QString& id) const {
 }
 
 int RecordListModel::selectedRow() const {
-    return m_selectedId.isNull() ? -1 : indexOfId(m_selectedId);
+    if (m_selectedId.isNull())
+        return -1;
+    const int hint = m_selectedRowHint;
+    if (hint >= 0 && hint < m_rows.size() && m_rows.at(hint).id == m_selectedId)
+        return hint;
+    m_selectedRowHint = RecordLogic::indexOfId(m_rows, m_selectedId);
+    return m_selectedRowHint;
 }
 
 void RecordListModel::setSelectedId(const QString& id) {

@@ -30,13 +30,16 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const RecordRows& rows() const { return m_rows; }
-    // Replaces the list and the selected id together; returns the previous list so the caller can
-    // free it elsewhere.
-    RecordRows setRows(RecordRows rows, const QString& selectedId);
+    // Replaces the list and the selected id together (selectedRow: where that id is, when the caller
+    // knows); returns the previous list so the caller can free it elsewhere.
+    RecordRows setRows(RecordRows rows, const QString& selectedId, int selectedRow = -1);
     // Replaces one row in place.
     void setRow(int row, const RecordRow& value);
     void removeRowAt(int row);
+    // Raised by every change of the list; work done on a copy elsewhere checks it before landing.
+    quint64 revision() const { return m_revision; }
 
+    // The row holding id, or -1 (the selection is found without a scan).
     int indexOfId(const QString& id) const;
     const RecordRow* rowById(const QString& id) const;
 
@@ -52,6 +55,10 @@ private:
 
     RecordRows m_rows;
     QString m_selectedId;
+    // Where the selected id was last found: the row lookups by id that follow every action are
+    // mostly for the selection, and a scan of 100,000 ids each time adds up.
+    mutable int m_selectedRowHint = -1;
+    quint64 m_revision = 0;
     SiteIconCache* m_icons = nullptr;
     // Rows that asked for an icon still loading, by host.
     mutable QHash<QString, QList<int>> m_waitingForIcon;

@@ -21,6 +21,7 @@ struct RecordLoader::Shared {
 namespace {
 std::atomic<int> g_run{0};
 std::atomic<int> g_skipped{0};
+std::atomic<int> g_stopped{0};
 
 // Loads some page still holds (running or ended), for sharing: every write is followed by a raised
 // data version, so an ended load at the current version is as good as a new one. Touched on the UI
@@ -50,16 +51,21 @@ QCoro::Task<void> runShared(std::shared_ptr<RecordLoader::Shared> shared,
     std::optional<RecordLoader::Outcome> result;
     try {
         Database* db = co_await DBHelper::database();
-        // The job holds only what it needs: whether anyone still wants the rows is read when it starts.
+        // The job holds only what it needs: whether anyone still wants the rows is read when it
+        // starts and, while it runs, every few hundred rows (typing replaces a load every keystroke).
         const RecordQuery query = shared->query;
         std::shared_ptr<RecordLoader::Shared> interest = shared;
         auto job = [query, interest](SqliteConnection& connection) -> std::optional<RecordRows> {
-            if (interest->interested.load() <= 0) {
+            const std::function<bool()> unwanted = [interest] { return interest->interested.load() <= 0; };
+            if (unwanted()) {
                 ++g_skipped;
                 return std::nullopt;
             }
             ++g_run;
-            return readRecordRows(connection, query);
+            std::optional<RecordRows> rows = readRecordRows(connection, query, unwanted);
+            if (!rows)
+                ++g_stopped;
+            return rows;
         };
         std::optional<RecordRows> rows = co_await db->run(job);
         if (rows)
@@ -118,4 +124,8 @@ int RecordLoader::queriesRun() {
 
 int RecordLoader::queriesSkipped() {
     return g_skipped.load();
+}
+
+int RecordLoader::queriesStopped() {
+    return g_stopped.load();
 }

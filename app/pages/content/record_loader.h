@@ -8,7 +8,8 @@
 #include <optional>
 
 // Loads record lists for the pages. A page's newer load makes its older one moot: a load still
-// queued on the database thread when every page that asked for it has moved on is skipped there.
+// queued on the database thread when every page that asked for it has moved on is skipped there,
+// and one already running stops within a few hundred rows.
 // Pages asking for the same query at the same data version share one run and one row list, also
 // when the other page's load has already ended.
 class RecordLoader {
@@ -31,9 +32,11 @@ public:
     // Hands a list to a worker thread to be freed there (a large list takes a while to free).
     static void releaseLater(RecordRows rows);
 
-    // Tests: how many queries ran on the database thread, and how many were skipped there.
+    // Tests: how many queries ran on the database thread, how many were skipped there before they
+    // started, and how many of those that ran were stopped early because nobody wanted them any more.
     static int queriesRun();
     static int queriesSkipped();
+    static int queriesStopped();
 
     struct Shared;
 

@@ -4,28 +4,63 @@
 
 namespace {
 const QString kAll = QStringLiteral("all");
+// The columns a list row holds, in this order; readRow() reads them from column `first` on.
+const QString kRowColumns = QStringLiteral("id, name, account, url, liked, pinned, sort_order");
 
 QVariant textOrNull(const QString& text, bool isNull) {
     return isNull ? QVariant() : QVariant(text);
 }
+
+RecordRow readRow(const SqliteRow& r) {
+    RecordRow row;
+    row.id = r.text(0);
+    row.name = r.text(1);
+    row.account = r.text(2);
+    row.url = r.text(3);
+    // Only a stored 1 counts as liked (2, words and NULL do not).
+    row.liked = r.isInteger(4) && r.integer(4) == 1;
+    row.pinned = r.integer(5);
+    row.sortOrder = r.integer(6);
+    quint8 nulls = 0;
+    if (r.isNull(1))
+        nulls |= RecordRow::NameNull;
+    if (r.isNull(2))
+        nulls |= RecordRow::AccountNull;
+    row.nulls = nulls;
+    return row;
+}
+
+QVariantMap rowRecord(const RecordRow& row, const StoredRecord* stored) {
+    const quint8 nulls =
+        row.nulls |
+        (stored ? 0 : RecordRow::CategoryNull | RecordRow::UpdateTimeNull | RecordRow::CreatedTimeNull);
+    QVariantMap record;
+    record.insert(QStringLiteral("id"), row.id);
+    record.insert(QStringLiteral("name"), textOrNull(row.name, nulls & RecordRow::NameNull));
+    record.insert(QStringLiteral("account"), textOrNull(row.account, nulls & RecordRow::AccountNull));
+    record.insert(QStringLiteral("realPassword"), stored ? stored->password : QString());
+    record.insert(QStringLiteral("url"), row.url);
+    record.insert(QStringLiteral("notes"), stored ? stored->notes : QString());
+    record.insert(QStringLiteral("category_id"),
+                  textOrNull(stored ? stored->categoryId : QString(), nulls & RecordRow::CategoryNull));
+    record.insert(QStringLiteral("updateTime"),
+                  textOrNull(stored ? stored->updateTime : QString(), nulls & RecordRow::UpdateTimeNull));
+    record.insert(QStringLiteral("createdTime"),
+                  textOrNull(stored ? stored->createdTime : QString(), nulls & RecordRow::CreatedTimeNull));
+    record.insert(QStringLiteral("liked"), row.liked);
+    record.insert(QStringLiteral("pinned"), row.pinned);
+    record.insert(QStringLiteral("sort_order"), row.sortOrder);
+    record.insert(QStringLiteral("totp_secret"), stored ? stored->totpSecret : QString());
+    return record;
+}
 } // namespace
 
 QVariantMap RecordRow::toRecord() const {
-    QVariantMap record;
-    record.insert(QStringLiteral("id"), id);
-    record.insert(QStringLiteral("name"), textOrNull(name, nulls & NameNull));
-    record.insert(QStringLiteral("account"), textOrNull(account, nulls & AccountNull));
-    record.insert(QStringLiteral("realPassword"), password);
-    record.insert(QStringLiteral("url"), url);
-    record.insert(QStringLiteral("notes"), notes);
-    record.insert(QStringLiteral("category_id"), textOrNull(categoryId, nulls & CategoryNull));
-    record.insert(QStringLiteral("updateTime"), textOrNull(updateTime, nulls & UpdateTimeNull));
-    record.insert(QStringLiteral("createdTime"), textOrNull(createdTime, nulls & CreatedTimeNull));
-    record.insert(QStringLiteral("liked"), liked);
-    record.insert(QStringLiteral("pinned"), pinned);
-    record.insert(QStringLiteral("sort_order"), sortOrder);
-    record.insert(QStringLiteral("totp_secret"), totpSecret);
-    return record;
+    return rowRecord(*this, nullptr);
+}
+
+QVariantMap StoredRecord::toRecord() const {
+    return rowRecord(row, this);
 }
 
 RecordQuery buildRecordQuery(bool likedOnly, const QString& categoryId, const QString& search) {
@@ -40,43 +75,47 @@ RecordQuery buildRecordQuery(bool likedOnly, const QString& categoryId, const QS
         const QString pattern = QLatin1Char('%') + search + QLatin1Char('%');
         query.args << pattern << pattern << pattern << pattern;
     }
-    query.sql = QStringLiteral("SELECT id, name, account, password, url, notes, category_id, update_time, "
-                               "created_time, liked, pinned, sort_order, totp_secret FROM password WHERE ") +
-                where + QStringLiteral(" ORDER BY pinned DESC, sort_order ASC, update_time DESC");
+    query.sql = QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM password WHERE ") + where +
+                QStringLiteral(" ORDER BY pinned DESC, sort_order ASC, update_time DESC");
     return query;
 }
 
-RecordRows readRecordRows(SqliteConnection& db, const RecordQuery& query) {
+std::optional<RecordRows> readRecordRows(SqliteConnection& db, const RecordQuery& query,
+                                         const std::function<bool()>& cancelled) {
     RecordRows rows;
-    db.forEachRow(query.sql, query.args, [&rows](const SqliteRow& r) {
-        RecordRow row;
-        row.id = r.text(0);
-        row.name = r.text(1);
-        row.account = r.text(2);
-        row.password = r.text(3);
-        row.url = r.text(4);
-        row.notes = r.text(5);
-        row.categoryId = r.text(6);
-        row.updateTime = r.text(7);
-        row.createdTime = r.text(8);
-        // Only a stored 1 counts as liked (2, words and NULL do not).
-        row.liked = r.isInteger(9) && r.integer(9) == 1;
-        row.pinned = r.integer(10);
-        row.sortOrder = r.integer(11);
-        row.totpSecret = r.text(12);
-        quint8 nulls = 0;
-        if (r.isNull(1))
-            nulls |= RecordRow::NameNull;
-        if (r.isNull(2))
-            nulls |= RecordRow::AccountNull;
-        if (r.isNull(6))
-            nulls |= RecordRow::CategoryNull;
-        if (r.isNull(7))
-            nulls |= RecordRow::UpdateTimeNull;
-        if (r.isNull(8))
-            nulls |= RecordRow::CreatedTimeNull;
-        row.nulls = nulls;
-        rows.append(std::move(row));
-    });
+    const bool complete = db.forEachRow(
+        query.sql, query.args, [&rows](const SqliteRow& r) { rows.append(readRow(r)); }, cancelled);
+    if (!complete)
+        return std::nullopt;
     return rows;
+}
+
+RecordRows readRecordRows(SqliteConnection& db, const RecordQuery& query) {
+    return *readRecordRows(db, query, {});
+}
+
+std::optional<StoredRecord> readStoredRecord(SqliteConnection& db, const QString& id) {
+    std::optional<StoredRecord> found;
+    const QString sql =
+        QStringLiteral("SELECT ") + kRowColumns +
+        QStringLiteral(", password, notes, category_id, update_time, created_time, totp_secret "
+                       "FROM password WHERE id = ?");
+    db.forEachRow(sql, {id}, [&found](const SqliteRow& r) {
+        StoredRecord record;
+        record.row = readRow(r);
+        record.password = r.text(7);
+        record.notes = r.text(8);
+        record.categoryId = r.text(9);
+        record.updateTime = r.text(10);
+        record.createdTime = r.text(11);
+        record.totpSecret = r.text(12);
+        if (r.isNull(9))
+            record.row.nulls |= RecordRow::CategoryNull;
+        if (r.isNull(10))
+            record.row.nulls |= RecordRow::UpdateTimeNull;
+        if (r.isNull(11))
+            record.row.nulls |= RecordRow::CreatedTimeNull;
+        found = std::move(record);
+    });
+    return found;
 }

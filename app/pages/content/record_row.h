@@ -5,10 +5,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 class SqliteConnection;
 
-// One record of a list as the page holds it: the stored texts, no maps. A view of 100,000 records
-// keeps about a tenth of the memory the same rows take as maps.
+// One record of a list as the page holds it: only what the list, its delegate and the page's rules
+// (selection, pin, favourite, reorder) need. The secrets, notes and timestamps are read for one
+// record at a time (StoredRecord), so a view of 100,000 records stays small.
 struct RecordRow {
     enum NullColumn : quint8 {
         NameNull = 1,
@@ -21,24 +25,35 @@ struct RecordRow {
     QString id;
     QString name;
     QString account;
-    QString password; // the stored (encrypted) text
     QString url;
-    QString notes;
-    QString categoryId;
-    QString updateTime;
-    QString createdTime;
-    QString totpSecret; // the stored (encrypted) text
     qint64 pinned = 0;
     qint64 sortOrder = 0;
     bool liked = false;
     quint8 nulls = 0;
 
+    // The in-memory record map with what a list row knows; the columns it does not hold are empty.
+    QVariantMap toRecord() const;
+};
+
+// Its members are all relocatable, so a growing list moves rows with one memory copy.
+Q_DECLARE_TYPEINFO(RecordRow, Q_RELOCATABLE_TYPE);
+
+using RecordRows = QList<RecordRow>;
+
+// Every column of one record the page carries.
+struct StoredRecord {
+    RecordRow row;
+    QString password; // the stored (encrypted) text
+    QString notes;
+    QString categoryId;
+    QString updateTime;
+    QString createdTime;
+    QString totpSecret; // the stored (encrypted) text
+
     // The in-memory record map: id, name, account, realPassword (stored text), url, notes,
     // category_id, updateTime, createdTime, liked, pinned, sort_order, totp_secret.
     QVariantMap toRecord() const;
 };
-
-using RecordRows = QList<RecordRow>;
 
 // The statement of one list load.
 struct RecordQuery {
@@ -52,5 +67,11 @@ struct RecordQuery {
 RecordQuery buildRecordQuery(bool likedOnly, const QString& categoryId, const QString& search);
 
 // Runs the query on the database thread and turns each row into a RecordRow there. Columns with
-// NULL or values of an unexpected type load as the neutral value.
+// NULL or values of an unexpected type load as the neutral value. With cancelled given, the read
+// stops early (none) once it answers true.
+std::optional<RecordRows> readRecordRows(SqliteConnection& db, const RecordQuery& query,
+                                         const std::function<bool()>& cancelled);
 RecordRows readRecordRows(SqliteConnection& db, const RecordQuery& query);
+
+// Every column of the record with this id, or none when there is no such record (database thread).
+std::optional<StoredRecord> readStoredRecord(SqliteConnection& db, const QString& id);
