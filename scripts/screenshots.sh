@@ -106,6 +106,21 @@ control "page 0" "wait GitHub" "shot $out/record_page.png" \
     "click 绑定 TOTP" "wait 通过二维码识别" "shot $out/record_totp_dialog.png" "click 取消" \
     "click 记录操作" "menu 删除" "wait 确认删除" "shot $out/record_delete_dialog.png" "click 先留着" \
     "page 4" "shot $out/record_page_liked.png"
+# The spreadsheet entries of the "more" menu, and an import caught while it runs: a workbook large
+# enough that the progress count is still on screen when the picture is taken.
+python3 - "$scratch/many.xlsx" <<'PY'
+import sys
+from openpyxl import Workbook
+wb = Workbook(write_only=True)
+ws = wb.create_sheet("Passwords")
+ws.append(["名称", "账号", "密码", "网址", "备注", "分类名称"])
+for i in range(40000):
+    ws.append([f"站点 {i}", f"user{i}@example.com", f"Pw-{i}-x7", f"https://site{i}.example.com", "", "工作"])
+wb.save(sys.argv[1])
+PY
+control "page 0" "wait GitHub" "click 更多操作" "shot $out/record_page_more_menu.png" \
+    "nextfile $scratch/many.xlsx" "menu 从 Excel 导入" "wait 正在导入: 2 60000" \
+    "shot $out/record_page_import_progress.png" "wait 成功导入 40000 条记录 300000"
 python3 - "$ALLUSERSPROFILE/lockwren_new/data/lockwren.db" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])

@@ -29,6 +29,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -258,11 +259,22 @@ private:
             const QString text = hasTimeout ? argument.section(QLatin1Char(' '), 0, -2) : argument;
             waitFor(socket, text, hasTimeout ? ms : 10000);
         } else if (command == QLatin1String("shot")) {
-            const bool saved = m_home->grab().save(argument, "PNG");
+            const bool saved = windowPicture().save(argument, "PNG");
             reply(socket, saved ? QStringLiteral("ok") : QStringLiteral("error cannot write ") + argument);
         } else {
             reply(socket, QStringLiteral("error unknown command"));
         }
+    }
+
+    // The window as the user sees it: an open pop-up menu is a window of its own, drawn over it.
+    QPixmap windowPicture() const {
+        QPixmap picture = m_home->grab();
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup && popup->isVisible()) {
+            QPainter painter(&picture);
+            painter.drawPixmap(m_home->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+        }
+        return picture;
     }
 
     void click(const QPointer<QLocalSocket>& socket, const QString& text) {
