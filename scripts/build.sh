@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into BUILD_DIR (default build/). Extra arguments go to CMake.
+# Configures and builds into BUILD_DIR (default build-dev/). Extra arguments go to CMake.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=${BUILD_DIR:-$root/build-dev}
 launcher=()
 # ccache, when installed, lets several checkouts of the tree share compiled objects.
 if command -v ccache >/dev/null 2>&1; then

@@ -2,6 +2,7 @@
 
 #include "support/await.h"
 
+#include <QCoroFuture>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QTest>

@@ -193,8 +193,10 @@ private Q_SLOTS:
         QSignalSpy finished(dialog, &TotpBindDialog::qrPickFinished);
         FileDialogs::setNextFileName(path);
         QTest::mouseClick(dialog->qrButton(), Qt::LeftButton);
-        QVERIFY(!dialog->qrButton()->isEnabled()); // one pick at a time
-        QVERIFY(finished.wait(20000));
+        // One pick at a time: the button stays off until the decode is done (a small picture may
+        // already be decoded when the click returns).
+        QVERIFY(finished.count() == 1 || !dialog->qrButton()->isEnabled());
+        QVERIFY(finished.count() == 1 || finished.wait(20000));
         QVERIFY(dialog->qrButton()->isEnabled());
         QCOMPARE(dialog->secretEdit()->text(), field);
         QCOMPARE(messageShown(), message);

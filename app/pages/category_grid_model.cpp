@@ -1,5 +1,6 @@
 #include "pages/category_grid_model.h"
 
+#include <QColor>
 #include <QMimeData>
 
 CategoryGridModel::CategoryGridModel(QObject* parent) : QAbstractListModel(parent) {}

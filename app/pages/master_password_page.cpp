@@ -17,6 +17,7 @@
 #include "widgets/skin_label.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QPointer>
 #include <QVBoxLayout>
 

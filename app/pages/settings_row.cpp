@@ -22,7 +22,7 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
 
 SettingsRow::SettingsRow(char16_t icon, IconStyle iconStyle, const QString& title, const QString& subtitle,
                          QWidget* trailing, QWidget* parent)
-    : QAbstractButton(parent), m_icon(icon), m_iconStyle(iconStyle), m_trailing(trailing) {
+    : HoverStateButton(parent), m_icon(icon), m_iconStyle(iconStyle), m_trailing(trailing) {
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -53,23 +53,11 @@ QSize SettingsRow::sizeHint() const {
     return {QAbstractButton::sizeHint().width(), qMax(64, layout()->sizeHint().height())};
 }
 
-void SettingsRow::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SettingsRow::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SettingsRow::paintEvent(QPaintEvent*) {
     const SkinItem& skin = currentSkin();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
+    if (isHovered()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colorAt(skin.textColor, 5));
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
@@ -89,7 +77,7 @@ void SettingsRow::paintEvent(QPaintEvent*) {
 }
 
 SmallActionButton::SmallActionButton(char16_t icon, const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_icon(icon) {
+    : HoverStateButton(parent), m_icon(icon) {
     setText(text);
     setFont(AppTheme::font(12));
     setCursor(Qt::PointingHandCursor);
@@ -102,25 +90,13 @@ QSize SmallActionButton::sizeHint() const {
     return {10 + 14 + 4 + fontMetrics().horizontalAdvance(text()) + 10, 28};
 }
 
-void SmallActionButton::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SmallActionButton::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SmallActionButton::paintEvent(QPaintEvent*) {
     const SkinItem& skin = currentSkin();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = QRectF(rect());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colorAt(skin.textColor, m_hovered ? 12 : 6));
+    painter.setBrush(colorAt(skin.textColor, isHovered() ? 12 : 6));
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     const QColor tone = colorAt(skin.textColor, 75);
     IconFont::draw(painter, QRectF(10, (height() - 14) / 2.0, 14, 14), m_icon, tone);

@@ -2,6 +2,8 @@
 
 #include "widgets/icon_font.h"
 
+#include "widgets/hover_state_button.h"
+
 #include <QAbstractButton>
 
 class QLabel;
@@ -9,7 +11,7 @@ class QLabel;
 // One item of the settings list: a leading icon on a small tinted square, the title above the
 // subtitle, and at the right end the item's own controls or a chevron. The whole row is a button;
 // a click on one of its own controls runs only that control.
-class SettingsRow : public QAbstractButton {
+class SettingsRow : public HoverStateButton {
     Q_OBJECT
 public:
     SettingsRow(char16_t icon, IconStyle iconStyle, const QString& title, const QString& subtitle,
@@ -20,8 +22,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -30,24 +30,20 @@ private:
     QLabel* m_title;
     QLabel* m_subtitle;
     QWidget* m_trailing;
-    bool m_hovered = false;
 };
 
 // A compact capsule with an icon and a text, for an action inside a settings row.
-class SmallActionButton : public QAbstractButton {
+class SmallActionButton : public HoverStateButton {
     Q_OBJECT
 public:
     SmallActionButton(char16_t icon, const QString& text, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     char16_t m_icon;
-    bool m_hovered = false;
 };
 
 // The auto-lock choice: the current delay in bold with a drop-down arrow on a small tinted field.

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-ToolCard::ToolCard(const ToolEntry& entry, QWidget* parent) : QAbstractButton(parent), m_entry(entry) {
+ToolCard::ToolCard(const ToolEntry& entry, QWidget* parent) : HoverStateButton(parent), m_entry(entry) {
     setText(entry.title);
     setAccessibleName(entry.title);
     setAccessibleDescription(entry.desc);
@@ -27,18 +27,6 @@ ToolCard::ToolCard(const ToolEntry& entry, QWidget* parent) : QAbstractButton(pa
     followSkin(this);
 }
 
-void ToolCard::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ToolCard::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ToolCard::paintEvent(QPaintEvent*) {
     const SkinItem& skin = currentSkin();
     QPainter painter(this);
@@ -47,9 +35,9 @@ void ToolCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colorAt(skin.borderColor, 50), 1));
     painter.setBrush(skin.cardColor);
     painter.drawRoundedRect(area, 16, 16);
-    if (m_hovered || isDown() || hasFocus()) {
+    if (isHovered() || isDown() || hasFocus()) {
         painter.setPen(hasFocus() ? QPen(colorAt(skin.accentColor, 60), 1.5) : QPen(Qt::NoPen));
-        painter.setBrush(m_hovered || isDown() ? AppTheme::hoverTint() : QColor(Qt::transparent));
+        painter.setBrush(isHovered() || isDown() ? AppTheme::hoverTint() : QColor(Qt::transparent));
         painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), 15, 15);
     }
 

@@ -2,7 +2,7 @@
 
 #include "widgets/icon_font.h"
 
-#include <QAbstractButton>
+#include "widgets/hover_state_button.h"
 #include <QList>
 #include <QWidget>
 
@@ -19,7 +19,7 @@ struct ToolEntry {
 
 // A square card for one tool: its icon, title and description; a click anywhere runs the tool's
 // action.
-class ToolCard : public QAbstractButton {
+class ToolCard : public HoverStateButton {
     Q_OBJECT
 public:
     ToolCard(const ToolEntry& entry, QWidget* parent = nullptr);
@@ -27,13 +27,10 @@ public:
     const ToolEntry& entry() const { return m_entry; }
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     ToolEntry m_entry;
-    bool m_hovered = false;
 };
 
 // Lays cards out in rows of equal squares at most kMaxCardWidth wide: as many columns as that

@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-CaptionButton::CaptionButton(Kind kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind) {
+CaptionButton::CaptionButton(Kind kind, QWidget* parent) : HoverStateButton(parent), m_kind(kind) {
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
 }
@@ -19,22 +19,10 @@ void CaptionButton::setGlyphColor(const QColor& color) {
     update();
 }
 
-void CaptionButton::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CaptionButton::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void CaptionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor glyph = m_glyph;
-    if (m_hovered) {
+    if (isHovered()) {
         if (m_kind == Kind::Close) {
             painter.fillRect(rect(), QColor::fromRgba(isDown() ? 0xFFF1707A : 0xFFE81123));
             glyph = Qt::white;

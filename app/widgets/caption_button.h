@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/hover_state_button.h"
 
 // The window's minimise, maximise/restore and close buttons in the usual caption-button look:
 // thin glyphs, a light fill when hovered, red behind the close glyph.
-class CaptionButton : public QAbstractButton {
+class CaptionButton : public HoverStateButton {
     Q_OBJECT
 public:
     enum class Kind { Minimize, Maximize, Close };
@@ -20,13 +20,10 @@ public:
     QSize sizeHint() const override { return {46, 32}; }
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Kind m_kind;
     bool m_restore = false;
-    bool m_hovered = false;
     QColor m_glyph = Qt::black;
 };

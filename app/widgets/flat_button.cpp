@@ -3,11 +3,10 @@
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 
 FlatButton::FlatButton(const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_hoverFill(AppTheme::hoverTint()) {
+    : HoverStateButton(parent), m_hoverFill(AppTheme::hoverTint()) {
     setText(text);
     setFont(AppTheme::font(14));
     setCursor(Qt::PointingHandCursor);
@@ -70,28 +69,6 @@ QSize FlatButton::sizeHint() const {
     return {metrics.horizontalAdvance(text()) + 2 * m_padH, metrics.height() + 2 * m_padV};
 }
 
-void FlatButton::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void FlatButton::focusOutEvent(QFocusEvent* event) {
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-}
-
-void FlatButton::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void FlatButton::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void FlatButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -99,9 +76,9 @@ void FlatButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     if (m_fill.alpha() > 0)
         painter.fillPath(area, m_fill);
-    if (m_hovered && isEnabled() && m_hoverFill.alpha() > 0)
+    if (isHovered() && isEnabled() && m_hoverFill.alpha() > 0)
         painter.fillPath(area, m_hoverFill);
-    if (hasFocus() && m_keyboardFocus) {
+    if (showsFocusRing()) {
         // A one-pixel ring just inside the edge: the inner half of a two-pixel line.
         painter.save();
         painter.setClipPath(area);

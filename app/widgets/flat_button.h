@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/hover_state_button.h"
 #include <QPainterPath>
 
 // A text button drawn flat: optional fill, text colour, and a fill laid over it while hovered.
 // No press splash or highlight. Pages set its colours from the skin.
-class FlatButton : public QAbstractButton {
+class FlatButton : public HoverStateButton {
     Q_OBJECT
 public:
     explicit FlatButton(const QString& text, QWidget* parent = nullptr);
@@ -18,7 +18,6 @@ public:
     void setCornerRadii(qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft);
     void setPadding(int horizontal, int vertical);
 
-    bool isHovered() const { return m_hovered; }
     QColor fill() const { return m_fill; }
     QColor textColor() const { return m_text; }
 
@@ -26,10 +25,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -40,6 +35,4 @@ private:
 
     qreal m_radii[4] = {8, 8, 8, 8}; // top left, top right, bottom right, bottom left
     int m_padH = 16, m_padV = 10;
-    bool m_hovered = false;
-    bool m_keyboardFocus = false; // the focus ring shows only when focus came by keyboard
 };

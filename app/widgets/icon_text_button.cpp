@@ -4,11 +4,10 @@
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 
 IconTextButton::IconTextButton(char16_t glyph, const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(glyph) {
+    : HoverStateButton(parent), m_glyph(glyph) {
     setText(text);
     setFont(AppTheme::font(15, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
@@ -28,40 +27,14 @@ QSize IconTextButton::sizeHint() const {
             qMax(metrics.height(), kIconSize) + 24};
 }
 
-void IconTextButton::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void IconTextButton::focusOutEvent(QFocusEvent* event) {
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-}
-
-void IconTextButton::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void IconTextButton::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void IconTextButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_fill);
-    painter.drawRoundedRect(area, 12, 12);
-    if (m_hovered || isDown()) {
-        painter.setBrush(isDown() ? colorAt(Qt::black, 12) : AppTheme::hoverTint());
-        painter.drawRoundedRect(area, 12, 12);
-    }
-    if (hasFocus() && m_keyboardFocus) {
+    const QColor overlay =
+        isDown() ? colorAt(Qt::black, 12) : (isHovered() ? AppTheme::hoverTint() : QColor(Qt::transparent));
+    paintRoundedFill(painter, area, 12, m_fill, overlay);
+    if (showsFocusRing()) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colorAt(m_content, 60), 1.5));
         painter.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), 11, 11);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/hover_state_button.h"
 
 // A button with an icon of the icon font before its text: rounded fill, a hover tint, a focus
 // ring when reached by keyboard. Pages set its colours from the skin.
-class IconTextButton : public QAbstractButton {
+class IconTextButton : public HoverStateButton {
     Q_OBJECT
 public:
     IconTextButton(char16_t glyph, const QString& text, QWidget* parent = nullptr);
@@ -17,10 +17,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -30,6 +26,4 @@ private:
     char16_t m_glyph;
     QColor m_fill = Qt::transparent;
     QColor m_content = Qt::black;
-    bool m_hovered = false;
-    bool m_keyboardFocus = false;
 };

@@ -10,7 +10,7 @@ namespace {
 constexpr int kFlashMs = 100;
 }
 
-KeypadKey::KeypadKey(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+KeypadKey::KeypadKey(const QString& label, QWidget* parent) : HoverStateButton(parent) {
     setText(label);
     setAccessibleName(label);
     setFont(AppTheme::font(20, QFont::Medium));
@@ -30,32 +30,13 @@ void KeypadKey::flash() {
     QTimer::singleShot(kFlashMs, this, [this] { setDown(false); });
 }
 
-void KeypadKey::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void KeypadKey::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void KeypadKey::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_fill);
-    painter.drawRoundedRect(area, 12, 12);
-    if (isDown()) {
-        painter.setBrush(colorAt(Qt::black, 14));
-        painter.drawRoundedRect(area, 12, 12);
-    } else if (m_hovered) {
-        painter.setBrush(AppTheme::hoverTint());
-        painter.drawRoundedRect(area, 12, 12);
-    }
+    const QColor overlay =
+        isDown() ? colorAt(Qt::black, 14) : (isHovered() ? AppTheme::hoverTint() : QColor(Qt::transparent));
+    paintRoundedFill(painter, area, 12, m_fill, overlay);
     painter.setPen(m_text);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/hover_state_button.h"
 
 // One key of an on-screen keypad: a rounded fill with a centred label. It darkens while held down
 // (the press feedback) and lightens while hovered. Keys take no keyboard focus, so typing goes to
 // the page that owns the keypad.
-class KeypadKey : public QAbstractButton {
+class KeypadKey : public HoverStateButton {
     Q_OBJECT
 public:
     explicit KeypadKey(const QString& label, QWidget* parent = nullptr);
@@ -21,12 +21,9 @@ public:
     QSize minimumSizeHint() const override { return {40, 40}; }
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_fill = Qt::transparent;
     QColor m_text = Qt::black;
-    bool m_hovered = false;
 };

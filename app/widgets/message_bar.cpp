@@ -2,6 +2,7 @@
 
 #include "skin/app_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 

@@ -5,6 +5,7 @@
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
