@@ -15,7 +15,10 @@ exec "$root/tests/harness/run_isolated.sh" x11 bash -s "$root" "$build" "$out" <
 set -euo pipefail
 root=$1 build=$2 out=$3
 scratch=$LOCKWREN_TEST_SCRATCH
-control() { python3 "$root/scripts/control.py" "$scratch/control" "$@" >/dev/null; }
+control() { # the answers are shown only when a command fails
+    python3 "$root/scripts/control.py" "$scratch/control" "$@" >"$scratch/answers" ||
+        { echo "control failed; answers:" >&2; cat "$scratch/answers" >&2; return 1; }
+}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
