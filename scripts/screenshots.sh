@@ -110,8 +110,9 @@ control "page 0" "wait GitHub" "shot $out/record_page.png" \
     "click 记录操作" "menu 删除" "wait 确认删除" "shot $out/record_delete_dialog.png" "click 先留着" \
     "page 4" "shot $out/record_page_liked.png"
 # The spreadsheet entries of the "more" menu, and an import caught while it runs: a workbook large
-# enough that the progress count is still on screen when the picture is taken.
-python3 - "$scratch/many.xlsx" <<'PY'
+# enough that the progress count is still on screen when the picture is taken (Debian's python3 with
+# python3-openpyxl, whatever python3 comes first on the PATH).
+/usr/bin/python3 - "$scratch/many.xlsx" <<'PY'
 import sys
 from openpyxl import Workbook
 wb = Workbook(write_only=True)

@@ -266,14 +266,21 @@ private:
         }
     }
 
-    // The window as the user sees it: an open pop-up menu is a window of its own, drawn over it.
+    // The window as the user sees it: an open pop-up menu is a window of its own, drawn over it;
+    // where the menu reaches past the window's edge the picture grows to hold all of it.
     QPixmap windowPicture() const {
-        QPixmap picture = m_home->grab();
+        const QPixmap window = m_home->grab();
         QWidget* popup = QApplication::activePopupWidget();
-        if (popup && popup->isVisible()) {
-            QPainter painter(&picture);
-            painter.drawPixmap(m_home->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
-        }
+        if (!popup || !popup->isVisible())
+            return window;
+        const QRect popupRect(m_home->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->size());
+        const QRect whole = m_home->rect().united(popupRect);
+        QPixmap picture(whole.size() * window.devicePixelRatio());
+        picture.setDevicePixelRatio(window.devicePixelRatio());
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.drawPixmap(-whole.topLeft(), window);
+        painter.drawPixmap(popupRect.topLeft() - whole.topLeft(), popup->grab());
         return picture;
     }
 
