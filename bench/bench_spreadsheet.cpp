@@ -112,13 +112,14 @@ int main(int argc, char* argv[]) {
 
     const QString ours = base.filePath(QStringLiteral("ours.xlsx"));
     const QString theirs = base.filePath(QStringLiteral("openpyxl.xlsx"));
-    QList<double> exportOurs, exportAnchor, importOurs, importAnchor, busy;
+    QList<double> exportOurs, exportAnchor, importOurs, importAnchor, busy, exportRead, importRead;
     Database* db = await(DBHelper::database());
     for (int round = 0; round < rounds; ++round) {
         // Export: key read, decryption of every password, workbook written.
         QElapsedTimer timer;
         timer.start();
         SpreadsheetExchange::ExportTable t = await(SpreadsheetExchange::prepareExport(names));
+        exportRead << timer.nsecsElapsed() / 1e6;
         await(SpreadsheetExchange::writeExport(ours, std::move(t)));
         exportOurs << timer.nsecsElapsed() / 1e6;
         exportAnchor << openpyxl({QStringLiteral("write"), rowsPath, theirs}) * 1000;
@@ -127,6 +128,7 @@ int main(int argc, char* argv[]) {
         BusyMeter meter;
         timer.restart();
         XlsxWorkbook book = await(SpreadsheetExchange::readWorkbook(ours));
+        importRead << timer.nsecsElapsed() / 1e6;
         const int imported = await(SpreadsheetExchange::importWorkbook(std::move(book)));
         importOurs << timer.nsecsElapsed() / 1e6;
         busy << meter.longestMs();
@@ -144,9 +146,11 @@ int main(int argc, char* argv[]) {
     const double eo = median(exportOurs), ea = median(exportAnchor), io = median(importOurs),
                  ia = median(importAnchor);
     std::printf("\n%d records, median of %d alternated rounds\n", records, rounds);
-    std::printf("export (ours, with decryption):       %8.0f ms\n", eo);
+    std::printf("export (ours, with decryption):       %8.0f ms   (records read and decrypted in %.0f ms)\n",
+                eo, median(exportRead));
     std::printf("export anchor (openpyxl write only):   %8.0f ms   ours is %.1fx faster\n", ea, ea / eo);
-    std::printf("import (ours, with encryption + DB):   %8.0f ms\n", io);
+    std::printf("import (ours, with encryption + DB):   %8.0f ms   (workbook read in %.0f ms)\n", io,
+                median(importRead));
     std::printf("import anchor (openpyxl read only):    %8.0f ms   ours is %.1fx faster\n", ia, ia / io);
     std::printf("longest UI-thread busy stretch during an import: %.1f ms (worst round)\n",
                 *std::max_element(busy.begin(), busy.end()));

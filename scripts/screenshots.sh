@@ -15,7 +15,10 @@ exec "$root/tests/harness/run_isolated.sh" x11 bash -s "$root" "$build" "$out" <
 set -euo pipefail
 root=$1 build=$2 out=$3
 scratch=$LOCKWREN_TEST_SCRATCH
-control() { python3 "$root/scripts/control.py" "$scratch/control" "$@" >/dev/null; }
+control() { # the answers are shown only when a command fails
+    python3 "$root/scripts/control.py" "$scratch/control" "$@" >"$scratch/answers" ||
+        { echo "control failed; answers:" >&2; cat "$scratch/answers" >&2; return 1; }
+}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
@@ -106,6 +109,22 @@ control "page 0" "wait GitHub" "shot $out/record_page.png" \
     "click 绑定 TOTP" "wait 通过二维码识别" "shot $out/record_totp_dialog.png" "click 取消" \
     "click 记录操作" "menu 删除" "wait 确认删除" "shot $out/record_delete_dialog.png" "click 先留着" \
     "page 4" "shot $out/record_page_liked.png"
+# The spreadsheet entries of the "more" menu, and an import caught while it runs: a workbook large
+# enough that the progress count is still on screen when the picture is taken (Debian's python3 with
+# python3-openpyxl, whatever python3 comes first on the PATH).
+/usr/bin/python3 - "$scratch/many.xlsx" <<'PY'
+import sys
+from openpyxl import Workbook
+wb = Workbook(write_only=True)
+ws = wb.create_sheet("Passwords")
+ws.append(["名称", "账号", "密码", "网址", "备注", "分类名称"])
+for i in range(40000):
+    ws.append([f"站点 {i}", f"user{i}@example.com", f"Pw-{i}-x7", f"https://site{i}.example.com", "", "工作"])
+wb.save(sys.argv[1])
+PY
+control "page 0" "wait GitHub" "click 更多操作" "shot $out/record_page_more_menu.png" \
+    "nextfile $scratch/many.xlsx" "menu 从 Excel 导入" "wait 正在导入: 2 60000" \
+    "shot $out/record_page_import_progress.png" "wait 成功导入 40000 条记录 300000"
 python3 - "$ALLUSERSPROFILE/lockwren_new/data/lockwren.db" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])

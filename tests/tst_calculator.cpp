@@ -1,6 +1,6 @@
 #include "pages/app_root.h"
 #include "pages/calculator_page.h"
-#include "skin/readable_color.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/calculator_format.h"
 #include "utils/expression_evaluator.h"
@@ -508,7 +508,8 @@ private Q_SLOTS:
             for (const QStringList& row : CalculatorPage::keypadRows()) {
                 for (const QString& label : row) {
                     KeypadKey* key = page->key(label);
-                    QVERIFY2(contrastRatio(key->textColor(), composite(key->fill(), background)) >= 4.5,
+                    QVERIFY2(Contrast::ratio(key->textColor(), Contrast::over(key->fill(), background)) >=
+                                 4.5,
                              qPrintable(QStringLiteral("%1 in skin %2").arg(label).arg(skin)));
                 }
             }

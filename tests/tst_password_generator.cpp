@@ -1,7 +1,7 @@
 #include "desktop/secret_clipboard.h"
 #include "pages/app_root.h"
 #include "pages/password_generator_page.h"
-#include "skin/readable_color.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/password_generator.h"
 #include "widgets/icon_text_button.h"
@@ -265,20 +265,20 @@ private Q_SLOTS:
         QCOMPARE(toast->text(), QStringLiteral("密码已复制到剪贴板"));
         QCOMPARE(toast->durationMs(), 4000);
         QCOMPARE(toast->fill(), QColor::fromRgba(PasswordGeneratorPage::kCopiedGreen));
-        QVERIFY(contrastRatio(Qt::white, toast->fill()) >= 4.5);
+        QVERIFY(Contrast::ratio(Qt::white, toast->fill()) >= 4.5);
     }
 
     void textsReadInEverySkin() {
         for (int skin = 0; skin < SkinProvider::instance().skins().size(); ++skin) {
             SkinProvider::instance().changeSkin(skin);
             const SkinItem& item = currentSkin();
-            const QColor card = composite(item.cardColor, item.background.color());
+            const QColor card = Contrast::over(item.cardColor, item.background.color());
             for (IconTextButton* button : {page->refreshButton(), page->copyButton()}) {
-                const QColor under = composite(button->fill(), card);
-                QVERIFY2(contrastRatio(button->contentColor(), under) >= 4.5, qPrintable(button->text()));
+                const QColor under = Contrast::over(button->fill(), card);
+                QVERIFY2(Contrast::ratio(button->contentColor(), under) >= 4.5, qPrintable(button->text()));
             }
             for (QCheckBox* box : page->classBoxes())
-                QVERIFY(contrastRatio(box->palette().color(QPalette::WindowText), card) >= 4.5);
+                QVERIFY(Contrast::ratio(box->palette().color(QPalette::WindowText), card) >= 4.5);
         }
     }
 };

@@ -206,6 +206,36 @@ private Q_SLOTS:
         QCOMPARE(TotpUtil::_greyBuffer(image), QByteArray("\xfe\x64\x00\x3c", 4));
     }
 
+    void greyOfWideRowsMatchesTheMeanPerPixel_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("width");
+        // Widths around the sixteen pixels handled at once, so whole steps and the rest are both seen.
+        QTest::newRow("RGB32, 16 wide") << int(QImage::Format_RGB32) << 16;
+        QTest::newRow("RGB32, 37 wide") << int(QImage::Format_RGB32) << 37;
+        QTest::newRow("ARGB32, 53 wide") << int(QImage::Format_ARGB32) << 53;
+    }
+    void greyOfWideRowsMatchesTheMeanPerPixel() {
+        QFETCH(int, format);
+        QFETCH(int, width);
+        QImage image(width, 3, QImage::Format(format));
+        QByteArray expected;
+        quint32 seed = 12345;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < width; ++x) {
+                // The extremes first (every channel 255 and 0), then arbitrary colours and alphas.
+                const int corner = y * width + x;
+                const int r = corner == 0 ? 255 : corner == 1 ? 0 : int(next() & 0xFF);
+                const int g = corner == 0 ? 255 : corner == 1 ? 0 : int(next() & 0xFF);
+                const int b = corner == 0 ? 255 : corner == 1 ? 0 : int(next() & 0xFF);
+                image.setPixel(x, y,
+                               qRgba(r, g, b, format == QImage::Format_RGB32 ? 255 : int(next() & 0xFF)));
+                expected.append(char((r + g + b) / 3));
+            }
+        }
+        QCOMPARE(TotpUtil::_greyBuffer(image), expected);
+    }
+
     void successiveDecodesEachGiveTheirOwnText() {
         const QString first = qrPng(QStringLiteral("one.png"), QStringLiteral("ONEONEONEONEONE2"));
         const QString second = qrPng(QStringLiteral("two.png"), QStringLiteral("TWOTWOTWOTWOTWO3"));

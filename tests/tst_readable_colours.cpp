@@ -3,14 +3,17 @@
 // Each is measured against what is really painted under it.
 #include "core/security_provider.h"
 #include "pages/app_root.h"
+#include "pages/category_dialog.h"
 #include "pages/lock_screen_page.h"
 #include "pages/master_password_page.h"
 #include "pages/melodrift_left_menu.h"
+#include "pages/settings_dialogs.h"
 #include "pages/tshirt_page.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/update_dialog.h"
 
@@ -138,6 +141,39 @@ private Q_SLOTS:
         QVERIFY(errorLine);
         const double lineRatio = Contrast::ratio(textColourOf(errorLine), surface);
         QVERIFY2(lineRatio >= Contrast::kGraphic, qPrintable(describe("update error line", lineRatio)));
+        dialog->dismiss();
+
+        // The dialogs' filled buttons: a label in the skin's accent pair on its fill, over the card
+        // as painted. One dialog at a time, so the dimming is that of one.
+        const QList<QPair<QString, std::function<DialogFrame*()>>> filled = {
+            {QStringLiteral("立即更新"),
+             [&] {
+                 auto* update = new UpdateDialog(&window, offer);
+                 update->open();
+                 return update;
+             }},
+            {QStringLiteral("保存"),
+             [&] {
+                 auto* category = new CategoryDialog(&window, std::nullopt);
+                 category->open();
+                 return category;
+             }},
+            {QStringLiteral("我知道了"), [&] { return SettingsDialogs::openGuide(&window); }},
+        };
+        for (const auto& [label, openDialog] : filled) {
+            DialogFrame* frame = openDialog();
+            FlatButton* button = nullptr;
+            for (FlatButton* candidate : frame->findChildren<FlatButton*>())
+                button = candidate->text() == label ? candidate : button;
+            QVERIFY2(button, qPrintable(label));
+            const QImage painted = window.grab().toImage();
+            const QColor card =
+                painted.pixelColor(frame->card()->mapTo(&window, QPoint(DialogFrame::kCardRadius + 10, 6)));
+            const QColor buttonFill = Contrast::over(button->fill(), card);
+            const double ratio = Contrast::ratio(button->textColor(), buttonFill);
+            QVERIFY2(ratio >= Contrast::kText, qPrintable(describe(label.toUtf8().constData(), ratio)));
+            frame->dismiss();
+        }
 
         // The skin page's check badge on the selected tile, and its check mark on the badge.
         SkinGrid grid;

@@ -1,9 +1,10 @@
 #include "pages/content/add_password.h"
 #include "pages/content/edit_password.h"
-#include "pages/content/readable_color.h"
 #include "pages/content/record_form.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/clock.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
 #include "widgets/message_bar.h"
@@ -481,20 +482,17 @@ private Q_SLOTS:
         for (int index = 0; index < skins.skins().size(); ++index) {
             skins.changeSkin(index);
             AddPasswordDialog* dialog = openAdd();
-            const QColor card = ReadableColor::dialogCard(currentSkin());
+            const QColor card = DialogFrame::cardSurface(currentSkin());
             for (RecordTextField* field : {dialog->form()->nameField(), dialog->form()->passwordField(),
                                            dialog->form()->notesField()}) {
                 const QColor fill = field->fillColor();
-                QVERIFY2(ReadableColor::contrast(field->textColor(), fill) >= 4.5,
-                         qPrintable(currentSkin().name));
-                QVERIFY2(ReadableColor::contrast(ReadableColor::composite(field->hintColor(), fill), fill) >=
-                             4.5,
+                QVERIFY2(Contrast::ratio(field->textColor(), fill) >= 4.5, qPrintable(currentSkin().name));
+                QVERIFY2(Contrast::ratio(Contrast::over(field->hintColor(), fill), fill) >= 4.5,
                          qPrintable(currentSkin().name));
             }
             FlatButton* create = dialog->createButton();
-            const QColor buttonFill = ReadableColor::composite(create->fill(), card);
-            QVERIFY2(ReadableColor::contrast(ReadableColor::composite(create->textColor(), buttonFill),
-                                             buttonFill) >= 4.5,
+            const QColor buttonFill = Contrast::over(create->fill(), card);
+            QVERIFY2(Contrast::ratio(Contrast::over(create->textColor(), buttonFill), buttonFill) >= 4.5,
                      qPrintable(currentSkin().name));
             dialog->dismiss();
         }

@@ -1,7 +1,7 @@
 #include "pages/calculator_page.h"
 
 #include "skin/app_theme.h"
-#include "skin/readable_color.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/calculator_format.h"
 #include "utils/expression_evaluator.h"
@@ -282,14 +282,15 @@ void CalculatorPage::applySkin() {
             text = skin.titleColor;
             break;
         }
-        makeReadable(fill, text, page);
+        Contrast::makeReadable(fill, text, page);
         it.value()->setColors(fill, text);
     }
-    const QColor displayBackground = composite(skin.cardColor, page);
+    const QColor displayBackground = Contrast::over(skin.cardColor, page);
     for (QLineEdit* line : {m_expressionView, m_resultView}) {
         const QColor text = line == m_resultView ? skin.titleColor : colorAt(skin.textColor, 70);
-        line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }")
-                                .arg(readableOn(text, displayBackground).name()));
+        line->setStyleSheet(
+            QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }")
+                .arg(Contrast::over(Contrast::readable(text, displayBackground), displayBackground).name()));
     }
     m_copy->setColors(skin.textColor, accent, Qt::transparent, colorAt(skin.textColor, 8));
 }

@@ -1,6 +1,7 @@
 #include "pages/category_dialog.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
@@ -154,7 +155,9 @@ CategoryDialog::CategoryDialog(QWidget* anyWidgetOfWindow, const std::optional<Q
     followSkin(this, [this] {
         const SkinItem& skin = currentSkin();
         m_cancel->setColors(Qt::transparent, skin.textColor, AppTheme::hoverTint());
-        m_save->setColors(skin.accentColor, skin.onAccentColor, AppTheme::hoverTint());
+        QColor saveFill = skin.accentColor, saveLabel = skin.onAccentColor;
+        Contrast::makeReadable(saveFill, saveLabel, DialogFrame::cardSurface(skin));
+        m_save->setColors(saveFill, saveLabel, AppTheme::hoverTint());
         QPalette palette = m_name->palette();
         palette.setColor(QPalette::Text, skin.inputTextColor);
         palette.setColor(QPalette::PlaceholderText, skin.inputHintColor);

@@ -2,7 +2,7 @@
 
 #include "desktop/secret_clipboard.h"
 #include "skin/app_theme.h"
-#include "skin/readable_color.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/accent_icon_badge.h"
 #include "widgets/card.h"
@@ -41,7 +41,7 @@ QFont passwordFont() {
 // The card's fill as it shows over the window's background.
 QColor cardBackground() {
     const SkinItem& skin = currentSkin();
-    return composite(skin.cardColor, skin.background.color());
+    return Contrast::over(skin.cardColor, skin.background.color());
 }
 } // namespace
 
@@ -191,7 +191,8 @@ void PasswordGeneratorPage::render() {
     const QColor background = cardBackground();
     const bool empty = m_password.isEmpty();
     m_passwordView->setFont(empty ? AppTheme::font(18) : passwordFont());
-    const QColor text = readableOn(empty ? QColor::fromRgba(kGrey) : currentSkin().titleColor, background);
+    const QColor text =
+        Contrast::readable(empty ? QColor::fromRgba(kGrey) : currentSkin().titleColor, background);
     const QString style =
         QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(text.name());
     if (m_passwordView->styleSheet() != style)
@@ -209,10 +210,10 @@ void PasswordGeneratorPage::applySkin() {
     const QColor background = cardBackground();
     const QColor accent = skin.accentColor;
     QColor refreshFill = colorAt(accent, 12), refreshText = accent;
-    makeReadable(refreshFill, refreshText, background);
+    Contrast::makeReadable(refreshFill, refreshText, background);
     m_refresh->setColors(refreshFill, refreshText);
     QColor copyFill = accent, copyText = skin.onAccentColor;
-    makeReadable(copyFill, copyText, background);
+    Contrast::makeReadable(copyFill, copyText, background);
     m_copy->setColors(copyFill, copyText);
     m_lengthPill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px;"
                                                " padding: 2px 10px; }")
@@ -225,9 +226,9 @@ void PasswordGeneratorPage::applySkin() {
             .arg(colorAt(accent, 25).name(QColor::HexArgb), accent.name(QColor::HexArgb)));
     for (QCheckBox* box : m_boxes) {
         QPalette palette = box->palette();
-        palette.setColor(QPalette::WindowText, readableOn(skin.textColor, background));
+        palette.setColor(QPalette::WindowText, Contrast::readable(skin.textColor, background));
         palette.setColor(QPalette::Base, background);
-        palette.setColor(QPalette::Text, readableOn(accent, background));
+        palette.setColor(QPalette::Text, Contrast::readable(accent, background));
         palette.setColor(QPalette::Window, background);
         box->setPalette(palette);
     }

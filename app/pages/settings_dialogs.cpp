@@ -4,6 +4,7 @@
 #include "core/update_service.h"
 #include "desktop/asset_files.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/accent_icon_badge.h"
 #include "widgets/card.h"
@@ -123,7 +124,9 @@ DialogFrame* openInformation(QWidget* anyWidgetOfWindow, const QString& title, c
     body->addWidget(ok);
     QObject::connect(ok, &QAbstractButton::clicked, dialog, &DialogFrame::dismiss);
     const SkinItem& skin = currentSkin();
-    ok->setColors(skin.accentColor, skin.onAccentColor, AppTheme::hoverTint());
+    QColor okFill = skin.accentColor, okLabel = skin.onAccentColor;
+    Contrast::makeReadable(okFill, okLabel, DialogFrame::cardSurface(skin));
+    ok->setColors(okFill, okLabel, AppTheme::hoverTint());
     dialog->open();
     return dialog;
 }

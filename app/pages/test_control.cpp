@@ -30,6 +30,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
@@ -298,11 +299,29 @@ private:
             const QString text = hasTimeout ? argument.section(QLatin1Char(' '), 0, -2) : argument;
             waitFor(socket, text, hasTimeout ? ms : 10000);
         } else if (command == QLatin1String("shot")) {
-            const bool saved = m_home->grab().save(argument, "PNG");
+            const bool saved = windowPicture().save(argument, "PNG");
             reply(socket, saved ? QStringLiteral("ok") : QStringLiteral("error cannot write ") + argument);
         } else {
             reply(socket, QStringLiteral("error unknown command"));
         }
+    }
+
+    // The window as the user sees it: an open pop-up menu is a window of its own, drawn over it;
+    // where the menu reaches past the window's edge the picture grows to hold all of it.
+    QPixmap windowPicture() const {
+        const QPixmap window = m_home->grab();
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || !popup->isVisible())
+            return window;
+        const QRect popupRect(m_home->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->size());
+        const QRect whole = m_home->rect().united(popupRect);
+        QPixmap picture(whole.size() * window.devicePixelRatio());
+        picture.setDevicePixelRatio(window.devicePixelRatio());
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.drawPixmap(-whole.topLeft(), window);
+        painter.drawPixmap(popupRect.topLeft() - whole.topLeft(), popup->grab());
+        return picture;
     }
 
     void click(const QPointer<QLocalSocket>& socket, const QString& text) {

@@ -2,7 +2,7 @@
 
 #include "core/category_provider.h"
 #include "skin/app_theme.h"
-#include "skin/readable_color.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 #include "widgets/scroll_area.h"
@@ -56,12 +56,12 @@ void ToolCard::paintEvent(QPaintEvent*) {
                    skin.accentColor, m_entry.iconStyle);
     y += iconSize + 10;
     painter.setFont(titleFont);
-    const QColor background = composite(skin.cardColor, skin.background.color());
-    painter.setPen(readableOn(skin.titleColor, background));
+    const QColor background = Contrast::over(skin.cardColor, skin.background.color());
+    painter.setPen(Contrast::readable(skin.titleColor, background));
     painter.drawText(QRect(12, y, inner, titleHeight), Qt::AlignCenter, m_entry.title);
     y += titleHeight + 6;
     painter.setFont(descFont);
-    painter.setPen(readableOn(colorAt(skin.textColor, 60), background));
+    painter.setPen(Contrast::readable(colorAt(skin.textColor, 60), background));
     painter.drawText(QRect(12, y, inner, descBounds.height()), Qt::AlignHCenter | Qt::TextWordWrap,
                      m_entry.desc);
 }

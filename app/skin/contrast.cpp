@@ -3,8 +3,16 @@
 #include <QtMath>
 
 namespace {
+constexpr int kSteps = 64;
+
 double channel(double value) {
     return value <= 0.04045 ? value / 12.92 : qPow((value + 0.055) / 1.055, 2.4);
+}
+
+QColor opaque(const QColor& color) {
+    QColor result = color.toRgb();
+    result.setAlpha(255);
+    return result;
 }
 
 QColor mix(const QColor& from, const QColor& to, double t) {
@@ -13,15 +21,19 @@ QColor mix(const QColor& from, const QColor& to, double t) {
                   from.alpha());
 }
 
-// The first shade of from, mixed towards to in small steps, that reaches minimum over background.
-QColor shadeTowards(const QColor& from, const QColor& to, const QColor& background, double minimum) {
-    constexpr int kSteps = 64;
-    for (int step = 1; step <= kSteps; ++step) {
-        const QColor shade = mix(from, to, double(step) / kSteps);
-        if (Contrast::ratio(shade, background) >= minimum)
-            return shade;
+// How many steps (of kSteps) from must move towards to before it reaches minimum against other
+// (from painted over other); kSteps + 1 when even to does not.
+int stepsTowards(const QColor& from, const QColor& to, const QColor& other, double minimum) {
+    for (int step = 0; step <= kSteps; ++step) {
+        if (Contrast::ratio(mix(from, to, double(step) / kSteps), other) >= minimum)
+            return step;
     }
-    return to;
+    return kSteps + 1;
+}
+
+QColor darkenUntilReadable(const QColor& color, const QColor& against) {
+    const int steps = qMin(stepsTowards(color, Qt::black, against, Contrast::kText), kSteps);
+    return mix(color, Qt::black, double(steps) / kSteps);
 }
 } // namespace
 
@@ -48,21 +60,49 @@ double Contrast::ratio(const QColor& foreground, const QColor& background) {
 }
 
 QColor Contrast::readable(const QColor& preferred, const QColor& background, double minimum) {
-    if (ratio(preferred, background) >= minimum)
-        return preferred;
+    QColor colour = preferred.toRgb();
+    // A faint text is made stronger before its hue moves.
+    while (ratio(colour, background) < minimum && colour.alpha() < 255)
+        colour.setAlpha(qMin(255, colour.alpha() + 5));
+    if (ratio(colour, background) >= minimum)
+        return colour;
     QColor black(Qt::black), white(Qt::white);
-    black.setAlpha(preferred.alpha());
-    white.setAlpha(preferred.alpha());
-    const double withBlack = ratio(black, background), withWhite = ratio(white, background);
-    if (withBlack >= minimum)
-        return shadeTowards(preferred, black, background, minimum);
-    if (withWhite >= minimum)
-        return shadeTowards(preferred, white, background, minimum);
-    return withBlack >= withWhite ? black : white;
+    const int toBlack = stepsTowards(colour, black, background, minimum);
+    if (toBlack <= kSteps)
+        return mix(colour, black, double(toBlack) / kSteps);
+    const int toWhite = stepsTowards(colour, white, background, minimum);
+    if (toWhite <= kSteps)
+        return mix(colour, white, double(toWhite) / kSteps);
+    return ratio(black, background) >= ratio(white, background) ? black : white;
 }
 
 QColor Contrast::fixedOrReadable(const QColor& fixed, const QColor& background) {
     if (ratio(fixed, background) >= kGraphic)
         return fixed;
     return readable(fixed, background, kText);
+}
+
+QColor Contrast::readableFill(const QColor& fill, const QColor& backdrop, const QColor& text) {
+    const QColor shown = opaque(over(fill, opaque(backdrop)));
+    const QColor ink = opaque(text);
+    if (ratio(shown, ink) >= kText)
+        return shown;
+    const int toBlack = stepsTowards(shown, Qt::black, ink, kText);
+    const int toWhite = stepsTowards(shown, Qt::white, ink, kText);
+    if (toBlack > kSteps && toWhite > kSteps)
+        return ratio(ink, Qt::black) >= ratio(ink, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+    if (toBlack <= toWhite)
+        return mix(shown, Qt::black, double(toBlack) / kSteps);
+    return mix(shown, Qt::white, double(toWhite) / kSteps);
+}
+
+void Contrast::makeReadable(QColor& fill, QColor& label, const QColor& under) {
+    fill = opaque(over(fill, opaque(under)));
+    label = opaque(over(label, fill));
+    if (ratio(label, fill) >= kText)
+        return;
+    if (luminance(fill) < luminance(label))
+        fill = darkenUntilReadable(fill, label);
+    else
+        label = darkenUntilReadable(label, fill);
 }

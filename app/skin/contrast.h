@@ -19,12 +19,21 @@ QColor over(const QColor& top, const QColor& below);
 // The ratio of foreground, painted over the opaque background, to that background.
 double ratio(const QColor& foreground, const QColor& background);
 
-// preferred when it reaches minimum against background; otherwise the shade of it closest to it
-// that does, mixed towards black or towards white, whichever can reach minimum (black when both
-// can); black or white when neither can.
+// preferred when it reaches minimum against background. Otherwise a translucent colour first
+// gains opacity, then moves to the shade of it closest to it that does, mixed towards black or
+// towards white, whichever can reach minimum (black when both can); black or white when neither can.
 QColor readable(const QColor& preferred, const QColor& background, double minimum = kText);
 
 // A colour fixed by design: kept wherever it stays legible (kGraphic), and where it does not,
 // the readable shade of it for that background.
 QColor fixedOrReadable(const QColor& fixed, const QColor& background);
+
+// A fill laid on backdrop under opaque text, as the opaque colour it shows: kept when the text
+// reads on it, else moved away from the text (towards black or white, the smaller step).
+QColor readableFill(const QColor& fill, const QColor& backdrop, const QColor& text);
+
+// A label on a filled button or key (both opaque after this). When they read below kText the
+// darker of the two is darkened just enough: a white label keeps its colour and its fill deepens,
+// a coloured label on a light fill deepens instead.
+void makeReadable(QColor& fill, QColor& label, const QColor& under);
 } // namespace Contrast

@@ -19,6 +19,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 std::unique_ptr<Scanwick> TotpUtil::_zxing;
 
 namespace {
@@ -42,16 +46,67 @@ struct GreyPicture {
     QString error; // the file could not be read, or the image not reduced to grey
 };
 
+// (red + green + blue) / 3, rounded down, of count pixels; alpha is ignored.
+void greyRow(const QRgb* in, uchar* out, int count) {
+    int x = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen pixels a step: the sum of the three channels in 32-bit lanes, packed to 16 bits, then
+    // divided by 3 as (sum * 0xAAAB) >> 17, which is exact for every sum up to 765.
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i third = _mm_set1_epi16(short(0xAAAB));
+    auto sums = [low](const QRgb* pixels) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        return _mm_add_epi32(_mm_add_epi32(_mm_and_si128(p, low), _mm_and_si128(_mm_srli_epi32(p, 8), low)),
+                             _mm_and_si128(_mm_srli_epi32(p, 16), low));
+    };
+    for (; x + 16 <= count; x += 16) {
+        const __m128i first = _mm_packs_epi32(sums(in + x), sums(in + x + 4));
+        const __m128i second = _mm_packs_epi32(sums(in + x + 8), sums(in + x + 12));
+        const __m128i greyFirst = _mm_srli_epi16(_mm_mulhi_epu16(first, third), 1);
+        const __m128i greySecond = _mm_srli_epi16(_mm_mulhi_epu16(second, third), 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(greyFirst, greySecond));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = uchar((qRed(in[x]) + qGreen(in[x]) + qBlue(in[x])) / 3);
+}
+
+// The common picture types by their leading bytes. Naming the type lets the reader load just that
+// plug-in; asking every installed plug-in whether it can read the bytes costs more than greying.
+QByteArray formatBySignature(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return "png";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.startsWith("BM"))
+        return "bmp";
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    return {};
+}
+
 // The first frame of the image in the bytes, recognised by content; none when it is no image.
 std::optional<QImage> firstFrame(QByteArray bytes) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    QImage image;
-    if (!reader.canRead() || !reader.read(&image) || image.isNull())
-        return std::nullopt;
-    return image;
+    auto read = [&buffer](const QByteArray& format) -> std::optional<QImage> {
+        buffer.seek(0);
+        QImageReader reader(&buffer, format);
+        // Without a known signature every plug-in is asked, whatever the bytes claim to be.
+        reader.setDecideFormatFromContent(format.isEmpty());
+        QImage image;
+        if (!reader.canRead() || !reader.read(&image) || image.isNull())
+            return std::nullopt;
+        return image;
+    };
+    const QByteArray format = formatBySignature(bytes);
+    if (!format.isEmpty()) {
+        if (std::optional<QImage> image = read(format))
+            return image;
+    }
+    return read(QByteArray());
 }
 
 // Reads, decodes and greys the file in one go; each step's input is released before the next
@@ -156,9 +211,8 @@ QByteArray TotpUtil::_greyBuffer(const QImage& image) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32: // not premultiplied: transparent pixels keep their stored colour
         for (int y = 0; y < height; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                *out++ = average(line[x]);
+            greyRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), out, width);
+            out += width;
         }
         return grey;
     case QImage::Format_Grayscale8: // r = g = b

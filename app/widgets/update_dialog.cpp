@@ -158,16 +158,16 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
 void UpdateDialog::applySkin() {
     const SkinItem& skin = currentSkin();
     m_later->setColors(Qt::transparent, colorAt(skin.textColor, 50), colorAt(skin.hoverColor, 30));
-    m_update->setColors(skin.accentColor, skin.onAccentColor, AppTheme::hoverTint());
-    // The failed state: its texts in the shades of the skin's accent pair that read on the card
-    // and on the accent fill.
+    // The filled buttons take the skin's accent pair, deepened where its label would not read.
     const QColor surface = DialogFrame::cardSurface(skin);
+    QColor fill = skin.accentColor, label = skin.onAccentColor;
+    Contrast::makeReadable(fill, label, surface);
+    m_update->setColors(fill, label, AppTheme::hoverTint());
+    m_retry->setColors(fill, label, AppTheme::hoverTint());
+    // The failed state's other texts in the shades that read on the card.
     setTextColor(m_errorLine, Contrast::fixedOrReadable(QColor::fromRgba(AppTheme::kErrorRed), surface));
     const QColor closeText = Contrast::readable(skin.accentColor, surface);
     m_close->setColors(Qt::transparent, closeText, colorAt(skin.hoverColor, 30));
-    m_retry->setColors(skin.accentColor,
-                       Contrast::readable(skin.onAccentColor, Contrast::over(skin.accentColor, surface)),
-                       AppTheme::hoverTint());
 }
 
 void UpdateDialog::render() {

@@ -1,8 +1,9 @@
 #include "pages/content/record_form.h"
 
-#include "pages/content/readable_color.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
+#include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
@@ -39,9 +40,9 @@ struct FieldColors {
 FieldColors fieldColors() {
     const SkinItem& skin = currentSkin();
     FieldColors colors;
-    colors.fill = ReadableColor::fill(skin.panelColor, ReadableColor::dialogCard(skin), skin.titleColor);
-    colors.text = ReadableColor::text(skin.titleColor, colors.fill);
-    colors.hint = ReadableColor::text(colorAt(skin.titleColor, 40), colors.fill);
+    colors.fill = Contrast::readableFill(skin.panelColor, DialogFrame::cardSurface(skin), skin.titleColor);
+    colors.text = Contrast::readable(skin.titleColor, colors.fill);
+    colors.hint = Contrast::readable(colorAt(skin.titleColor, 40), colors.fill);
     colors.icon = colorAt(skin.titleColor, 50);
     return colors;
 }
@@ -242,7 +243,7 @@ void CategoryChoice::applySkin() {
     palette.setColor(QPalette::WindowText, colors.text);
     palette.setColor(QPalette::ButtonText, colors.text);
     palette.setColor(QPalette::Highlight,
-                     ReadableColor::fill(colorAt(colors.text, 15), colors.fill, colors.text));
+                     Contrast::readableFill(colorAt(colors.text, 15), colors.fill, colors.text));
     palette.setColor(QPalette::HighlightedText, colors.text);
     setPalette(palette);
     view()->setPalette(palette);
@@ -391,8 +392,8 @@ FlatButton* RecordDialogParts::accentButton(const QString& text, QWidget* parent
     button->setRadius(10);
     followSkin(button, [button] {
         const SkinItem& skin = currentSkin();
-        const QColor fill = ReadableColor::composite(skin.accentColor, ReadableColor::dialogCard(skin));
-        button->setColors(skin.accentColor, ReadableColor::text(skin.onAccentColor, fill),
+        const QColor fill = Contrast::over(skin.accentColor, DialogFrame::cardSurface(skin));
+        button->setColors(skin.accentColor, Contrast::readable(skin.onAccentColor, fill),
                           AppTheme::hoverTint());
     });
     return button;

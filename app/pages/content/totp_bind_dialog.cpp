@@ -1,9 +1,9 @@
 #include "pages/content/totp_bind_dialog.h"
 
 #include "desktop/file_dialogs.h"
-#include "pages/content/readable_color.h"
 #include "pages/content/record_form.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
 #include "utils/otpauth_uri.h"
@@ -45,15 +45,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const SkinItem& skin = currentSkin();
-        const QColor card = ReadableColor::dialogCard(skin);
-        const QColor label = ReadableColor::text(skin.titleColor, card);
+        const QColor card = DialogFrame::cardSurface(skin);
+        const QColor label = Contrast::readable(skin.titleColor, card);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setBrush(underMouse() && isEnabled() ? colorAt(label, 8) : QColor(Qt::transparent));
         painter.setPen(QPen(hasFocus() ? colorAt(label, 70) : colorAt(label, 30), 1));
         painter.drawRoundedRect(area, 10, 10);
-        const QColor ink = isEnabled() ? label : ReadableColor::text(colorAt(label, 50), card);
+        const QColor ink = isEnabled() ? label : Contrast::readable(colorAt(label, 50), card);
         const QFontMetrics metrics(font());
         const int iconSize = 20, gap = 8;
         const int total = iconSize + gap + metrics.horizontalAdvance(text());
@@ -140,16 +140,16 @@ TotpBindDialog::TotpBindDialog(QWidget* anyWidgetOfWindow, QString currentSecret
 
     followSkin(this, [this, note] {
         const SkinItem& skin = currentSkin();
-        const QColor card = ReadableColor::dialogCard(skin);
-        setTextColor(note, ReadableColor::text(colorAt(skin.textColor, 60), card));
+        const QColor card = DialogFrame::cardSurface(skin);
+        setTextColor(note, Contrast::readable(colorAt(skin.textColor, 60), card));
         if (m_clear) {
-            const QColor red = ReadableColor::text(QColor::fromRgba(AppTheme::kErrorRed), card);
+            const QColor red = Contrast::readable(QColor::fromRgba(AppTheme::kErrorRed), card);
             m_clear->setColors(Qt::transparent, red, colorAt(red, 8));
         }
-        const QColor muted = ReadableColor::text(colorAt(skin.titleColor, 70), card);
+        const QColor muted = Contrast::readable(colorAt(skin.titleColor, 70), card);
         m_cancel->setColors(Qt::transparent, muted, colorAt(skin.titleColor, 8));
-        const QColor accent = ReadableColor::composite(skin.accentColor, card);
-        m_save->setColors(skin.accentColor, ReadableColor::text(skin.onAccentColor, accent),
+        const QColor accent = Contrast::over(skin.accentColor, card);
+        m_save->setColors(skin.accentColor, Contrast::readable(skin.onAccentColor, accent),
                           AppTheme::hoverTint());
     });
 
