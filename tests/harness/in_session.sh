@@ -16,15 +16,22 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "$mode" != offscreen ]; then
-    # Xvfb picks a free display number and writes it to fd 3.
-    exec 3<> <(:)
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display number and writes it, with a newline, to fd 3: here a file, read
+    # only once the line is complete (a timed read from a pipe can lose a half-read number).
+    displayfile=$(mktemp "${TMPDIR:-/tmp}/lockwren-display.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
     pids+=($!)
     display=""
     # Generous: on a loaded machine Xvfb can take several seconds to come up.
     for _ in $(seq 1 400); do
-        if read -r -t 0.1 display <&3 && [ -n "$display" ]; then break; fi
+        if [ "$(wc -l <"$displayfile")" -ge 1 ]; then
+            read -r display <"$displayfile"
+            break
+        fi
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.1
     done
+    rm -f "$displayfile"
     [ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$display"
     if [ "$mode" = tray ]; then
