@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace {
 constexpr int kProgressEvery = 250;
@@ -25,29 +26,37 @@ QString text(const QVariantMap& row, const char* key) {
     return row.value(QString::fromLatin1(key)).toString();
 }
 
-// Rows of the import that wait for their batch; the password is still plain.
-struct PendingRow {
-    QList<QVariantMap> categories;
-    QVariantMap record;
-    QString plainPassword;
+// What the import has decided so far. Only one batch job at a time touches it.
+struct ImportPlan {
+    QHash<QString, QString> categoryIdByName;
+    QSet<QString> usedCategoryIds;
+    QSet<QString> usedPasswordIds;
+    int queued = 0;
+    bool categoryCreated = false;
 };
 
-class Importer {
-public:
-    explicit Importer(SpreadsheetExchange::Progress progress) : m_progress(std::move(progress)) {}
+// One item of the import in workbook order: a worksheet's console line or a row to store.
+struct ImportItem {
+    QString sheetLine;
+    XlsxRow row;
+};
 
-    QCoro::Task<void> prepare() {
-        co_await CategoryProvider::instance().loadCategories();
-        for (const QVariantMap& category : CategoryProvider::instance().categories())
-            m_categoryIdByName.insert(text(category, "name"), text(category, "id")); // later names win
-        const QStringList categoryIds = co_await DBHelper::getCategoryIds();
-        m_usedCategoryIds = QSet<QString>(categoryIds.cbegin(), categoryIds.cend());
-        const QStringList passwordIds = co_await DBHelper::getPasswordIds();
-        m_usedPasswordIds = QSet<QString>(passwordIds.cbegin(), passwordIds.cend());
-    }
+struct PreparedBatch {
+    QList<DBHelper::ImportEntry> entries;
+    QList<SqlStatement> statements;
+};
 
-    // Queues one row; stores the queue when it is full.
-    QCoro::Task<void> add(const XlsxRow& row) {
+// Turns rows into records with their ids, categories and encrypted passwords, and the statements
+// that store them. Runs on a worker thread: none of it needs the user-interface thread.
+PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, const BulkKey* key) {
+    PreparedBatch batch;
+    batch.entries.reserve(items.size());
+    for (const ImportItem& item : items) {
+        if (!item.sheetLine.isEmpty()) {
+            Console::line(item.sheetLine);
+            continue;
+        }
+        const XlsxRow& row = item.row;
         const QString name = row.text(0);
         Console::line(QStringLiteral("正在导入第 %1 行: %2").arg(row.index).arg(name));
         QString categoryName = row.text(5);
@@ -58,81 +67,138 @@ public:
         const QString timestamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QString millis = QString::number(now.toMSecsSinceEpoch());
 
-        PendingRow pending;
-        auto found = m_categoryIdByName.constFind(categoryName);
+        DBHelper::ImportEntry entry;
+        auto found = plan.categoryIdByName.constFind(categoryName);
         QString categoryId;
-        if (found != m_categoryIdByName.cend()) {
+        if (found != plan.categoryIdByName.cend()) {
             categoryId = *found;
         } else {
             // Two categories made within one millisecond at the same count would share an id.
             categoryId = SpreadsheetExchange::uniqueId(QStringLiteral("cat_") + millis + QLatin1Char('_') +
-                                                           QString::number(m_queued),
-                                                       m_usedCategoryIds);
-            pending.categories << QVariantMap{
+                                                           QString::number(plan.queued),
+                                                       plan.usedCategoryIds);
+            entry.categories << QVariantMap{
                 {QStringLiteral("id"), categoryId},          {QStringLiteral("name"), categoryName},
                 {QStringLiteral("sort_order"), 99},          {QStringLiteral("is_active"), 1},
                 {QStringLiteral("created_time"), timestamp}, {QStringLiteral("update_time"), timestamp},
                 {QStringLiteral("icon"), kCategoryIcon},     {QStringLiteral("color"), kCategoryColor}};
-            m_categoryIdByName.insert(categoryName, categoryId);
-            m_categoryCreated = true;
+            plan.categoryIdByName.insert(categoryName, categoryId);
+            plan.categoryCreated = true;
         }
         // Rows with the same index on two worksheets, stored within one millisecond, would share an
         // id, and the second insert would silently replace the first.
         const QString id = SpreadsheetExchange::uniqueId(
-            millis + QLatin1Char('_') + QString::number(row.index), m_usedPasswordIds);
-        pending.record = QVariantMap{{QStringLiteral("id"), id},
-                                     {QStringLiteral("name"), name},
-                                     {QStringLiteral("account"), row.text(1)},
-                                     {QStringLiteral("url"), row.text(3)},
-                                     {QStringLiteral("notes"), row.text(4)},
-                                     {QStringLiteral("category_id"), categoryId},
-                                     {QStringLiteral("createdTime"), timestamp},
-                                     {QStringLiteral("updateTime"), timestamp},
-                                     {QStringLiteral("liked"), false},
-                                     {QStringLiteral("sort_order"), 0}};
-        pending.plainPassword = row.text(2);
-        m_pending << std::move(pending);
-        ++m_queued;
-        if (m_pending.size() >= SpreadsheetExchange::kImportBatchRows)
+            millis + QLatin1Char('_') + QString::number(row.index), plan.usedPasswordIds);
+        const QString plainPassword = row.text(2);
+        entry.record =
+            QVariantMap{{QStringLiteral("id"), id},
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("account"), row.text(1)},
+                        {QStringLiteral("password"),
+                         plainPassword.isEmpty()
+                             ? QString()
+                             : CryptoUtil::encryptWithKey(plainPassword, key->bytes(),
+                                                          SecureRandom::bytes(CryptoUtil::kNonceLength))},
+                        {QStringLiteral("url"), row.text(3)},
+                        {QStringLiteral("notes"), row.text(4)},
+                        {QStringLiteral("category_id"), categoryId},
+                        {QStringLiteral("createdTime"), timestamp},
+                        {QStringLiteral("updateTime"), timestamp},
+                        {QStringLiteral("liked"), false},
+                        {QStringLiteral("sort_order"), 0}};
+        batch.entries << std::move(entry);
+        ++plan.queued;
+    }
+    batch.statements = DBHelper::importBatchStatements(batch.entries);
+    return batch;
+}
+
+// Stores the workbook's rows in transactions of kImportBatchRows records. While one batch commits on
+// the database thread, the next one is prepared on a worker thread; a batch is only stored once the
+// one before it is, so a failure still leaves exactly the rows before the failing one.
+class Importer {
+public:
+    explicit Importer(SpreadsheetExchange::Progress progress) : m_progress(std::move(progress)) {}
+
+    QCoro::Task<void> prepare() {
+        m_db = co_await DBHelper::database();
+        co_await CategoryProvider::instance().loadCategories();
+        for (const QVariantMap& category : CategoryProvider::instance().categories())
+            m_plan->categoryIdByName.insert(text(category, "name"), text(category, "id")); // later names win
+        const QStringList categoryIds = co_await DBHelper::getCategoryIds();
+        m_plan->usedCategoryIds = QSet<QString>(categoryIds.cbegin(), categoryIds.cend());
+        const QStringList passwordIds = co_await DBHelper::getPasswordIds();
+        m_plan->usedPasswordIds = QSet<QString>(passwordIds.cbegin(), passwordIds.cend());
+    }
+
+    // A worksheet's console line, kept in order with the rows' lines.
+    void addSheetLine(QString line) { m_items << ImportItem{std::move(line), {}}; }
+
+    // Queues one row; hands the queue on when it is full.
+    QCoro::Task<void> add(const XlsxRow& row) {
+        m_items << ImportItem{QString(), row};
+        if (++m_rowsQueued >= SpreadsheetExchange::kImportBatchRows)
             co_await flush();
     }
 
-    // Encrypts the queued passwords off the user-interface thread and stores the rows in one
-    // transaction. If that fails, the rows are stored one by one up to the failing one, so every row
-    // before it stays, as when each row is written on its own.
+    // Stores everything queued and waits until it is stored.
+    QCoro::Task<void> finish() {
+        co_await flush();
+        co_await finishStoring();
+    }
+
+    int imported() const { return m_imported; }
+    // Only meaningful once no batch job runs.
+    bool categoryCreated() const { return m_plan->categoryCreated; }
+
+private:
+    // Prepares the queued rows off the user-interface thread (meanwhile the previous batch commits),
+    // then starts storing them once the previous batch is stored.
     QCoro::Task<void> flush() {
-        if (m_pending.isEmpty())
+        if (m_items.isEmpty())
             co_return;
-        QList<PendingRow> rows = std::move(m_pending);
-        m_pending.clear();
-        if (!m_key) {
-            for (const PendingRow& row : rows) {
-                if (!row.plainPassword.isEmpty()) {
-                    m_key = co_await BulkKey::read();
-                    break;
+        QList<ImportItem> items = std::move(m_items);
+        m_items.clear();
+        m_rowsQueued = 0;
+        std::optional<QString> failure;
+        PreparedBatch batch;
+        try {
+            if (!m_key) {
+                for (const ImportItem& item : items) {
+                    if (item.sheetLine.isEmpty() && !item.row.text(2).isEmpty()) {
+                        m_key = co_await BulkKey::read();
+                        break;
+                    }
                 }
             }
+            std::shared_ptr<ImportPlan> plan = m_plan;
+            std::shared_ptr<const BulkKey> key = m_key;
+            auto job = [items, plan, key]() { return prepareBatch(items, *plan, key.get()); };
+            batch = co_await OffThread::run(job);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
         }
-        std::shared_ptr<const BulkKey> key = m_key;
-        auto encrypt = [rows, key]() {
-            QList<DBHelper::ImportEntry> entries;
-            entries.reserve(rows.size());
-            for (const PendingRow& row : rows) {
-                QVariantMap record = row.record;
-                record.insert(
-                    QStringLiteral("password"),
-                    row.plainPassword.isEmpty()
-                        ? QString()
-                        : CryptoUtil::encryptWithKey(row.plainPassword, key->bytes(),
-                                                     SecureRandom::bytes(CryptoUtil::kNonceLength)));
-                entries << DBHelper::ImportEntry{row.categories, record};
-            }
-            return entries;
-        };
-        const QList<DBHelper::ImportEntry> entries = co_await OffThread::run(encrypt);
+        co_await finishStoring(); // a failure of the batch before wins: its rows come first
+        if (failure)
+            throw LockwrenError(*failure);
+        if (batch.entries.isEmpty())
+            co_return;
+        m_storingEntries = std::move(batch.entries);
+        m_storing.emplace(m_db->transaction(std::move(batch.statements)));
+    }
+
+    // Waits for the batch being stored. If its transaction failed, its rows are stored one by one up
+    // to the failing one, so every row before it stays, as when each row is written on its own.
+    QCoro::Task<void> finishStoring() {
+        if (!m_storing)
+            co_return;
+        QCoro::Task<qint64> storing = std::move(*m_storing);
+        m_storing.reset();
+        const QList<DBHelper::ImportEntry> entries = std::move(m_storingEntries);
+        m_storingEntries.clear();
         bool batchFailed = false;
         try {
-            co_await DBHelper::insertImportBatch(entries);
+            co_await storing;
             m_imported += int(entries.size());
         } catch (const std::exception&) {
             batchFailed = true;
@@ -148,19 +214,15 @@ public:
             m_progress(m_imported);
     }
 
-    int imported() const { return m_imported; }
-    bool categoryCreated() const { return m_categoryCreated; }
-
-private:
     SpreadsheetExchange::Progress m_progress;
-    QHash<QString, QString> m_categoryIdByName;
-    QSet<QString> m_usedCategoryIds;
-    QSet<QString> m_usedPasswordIds;
-    QList<PendingRow> m_pending;
+    Database* m_db = nullptr;
+    std::shared_ptr<ImportPlan> m_plan = std::make_shared<ImportPlan>();
+    QList<ImportItem> m_items;
+    int m_rowsQueued = 0;
     std::shared_ptr<const BulkKey> m_key;
-    int m_queued = 0;
+    std::optional<QCoro::Task<qint64>> m_storing;
+    QList<DBHelper::ImportEntry> m_storingEntries;
     int m_imported = 0;
-    bool m_categoryCreated = false;
 };
 } // namespace
 
@@ -280,7 +342,8 @@ QCoro::Task<int> SpreadsheetExchange::importWorkbook(XlsxWorkbook workbook, Prog
     try {
         co_await importer.prepare();
         for (const XlsxSheet& sheet : workbook.sheets) {
-            Console::line(QStringLiteral("正在处理表格: %1, 总行数: %2").arg(sheet.name).arg(sheet.rowCount));
+            importer.addSheetLine(
+                QStringLiteral("正在处理表格: %1, 总行数: %2").arg(sheet.name).arg(sheet.rowCount));
             for (const XlsxRow& row : sheet.rows) {
                 if (row.index < 1)
                     continue; // the header row
@@ -290,7 +353,7 @@ QCoro::Task<int> SpreadsheetExchange::importWorkbook(XlsxWorkbook workbook, Prog
                 co_await importer.add(row);
             }
         }
-        co_await importer.flush();
+        co_await importer.finish();
     } catch (const std::exception& e) {
         failure = errorText(e);
     }

@@ -377,8 +377,9 @@ QCoro::Task<QStringList> DBHelper::getCategoryIds() {
     co_return co_await worker().run(job);
 }
 
-QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
+QList<SqlStatement> DBHelper::importBatchStatements(const QList<ImportEntry>& entries) {
     QList<SqlStatement> statements;
+    statements.reserve(entries.size());
     for (const ImportEntry& entry : entries) {
         for (const QVariantMap& category : entry.categories) {
             requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
@@ -388,6 +389,11 @@ QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
         const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(entry.record));
         statements << SqlStatement{insert.sql, insert.args};
     }
+    return statements;
+}
+
+QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
+    QList<SqlStatement> statements = importBatchStatements(entries);
     Database* db = co_await database();
     co_await db->transaction(std::move(statements));
     co_return entries.size();

@@ -59,6 +59,8 @@ public:
     // Stores the entries in one transaction, each row as insertCategory and insertPassword would:
     // all of them or, on failure, none. Returns the number of records stored.
     static QCoro::Task<qint64> insertImportBatch(QList<ImportEntry> entries);
+    // The statements insertImportBatch runs, for Database::transaction; safe on any thread.
+    static QList<SqlStatement> importBatchStatements(const QList<ImportEntry>& entries);
 
     static QCoro::Task<QList<QVariantMap>> getAllCategories();
     static QCoro::Task<qint64> insertCategory(QVariantMap category);
