@@ -4,7 +4,12 @@
 #include "core/security_provider.h"
 #include "pages/app_root.h"
 #include "pages/category_dialog.h"
+#include "pages/content/category_tab_strip.h"
+#include "pages/content/confirm_dialog.h"
+#include "pages/content/page_toast.h"
+#include "pages/content/record_detail_pane.h"
 #include "pages/lock_screen_page.h"
+#include "pages/login_page.h"
 #include "pages/master_password_page.h"
 #include "pages/melodrift_left_menu.h"
 #include "pages/settings_dialogs.h"
@@ -15,6 +20,7 @@
 #include "widgets/card.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
+#include "widgets/icon_font.h"
 #include "widgets/update_dialog.h"
 
 #include <QLabel>
@@ -31,6 +37,20 @@ class SkinWindow : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), currentSkin().background); }
 };
+
+FlatButton* buttonLabelled(const QWidget* parent, const QString& label) {
+    for (FlatButton* candidate : parent->findChildren<FlatButton*>()) {
+        if (candidate->text() == label)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The painted colour just inside the left end of child, half way down (clear of its text and of
+// rounded corners).
+QColor paintedUnder(const QImage& shot, const QWidget* window, const QWidget* child) {
+    return shot.pixelColor(child->mapTo(window, QPoint(3, child->height() / 2)));
+}
 
 QString describe(const char* what, double ratio) {
     return QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(ratio, 0, 'f', 2);
@@ -200,6 +220,91 @@ private Q_SLOTS:
         QVERIFY(markPixels > 0);
         const double markRatio = Contrast::ratio(mark, circle);
         QVERIFY2(markRatio >= Contrast::kGraphic, qPrintable(describe("check mark", markRatio)));
+    }
+
+    // Texts in colours the record page and the blue buttons fix, measured on what is painted under
+    // them in each skin: a fill under white text deepens, a text on the skin's panel shades.
+    void fixedColoursReadInEverySkin_data() {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<QString>("text");
+        const QStringList texts = {
+            QStringLiteral("解锁"),     QStringLiteral("更新主密码"), QStringLiteral("立即登录"),
+            QStringLiteral("编辑"),     QStringLiteral("确认删除"),   QStringLiteral("立即移除"),
+            QStringLiteral("删除失败"), QStringLiteral("全部"),       QStringLiteral("工作")};
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i) {
+            for (const QString& text : texts)
+                QTest::addRow("%s %s", qPrintable(skins.at(i).name), qPrintable(text)) << i << text;
+        }
+    }
+
+    void fixedColoursReadInEverySkin() {
+        QFETCH(int, skin);
+        QFETCH(QString, text);
+        SkinProvider::instance().changeSkin(skin);
+        SkinWindow window;
+        window.resize(1000, 700);
+        QWidget* content = nullptr;
+        QWidget* under = nullptr; // the widget whose left end shows the fill under the text
+        QColor ink;
+        if (text == QStringLiteral("解锁"))
+            content = new LockScreenPage(&window);
+        else if (text == QStringLiteral("更新主密码"))
+            content = new MasterPasswordPage(&window);
+        else if (text == QStringLiteral("立即登录"))
+            content = new LoginPage(&window);
+        else if (text == QStringLiteral("编辑")) {
+            auto* pane = new RecordDetailPane(&window);
+            DetailView view;
+            view.record = {{QStringLiteral("id"), QStringLiteral("1")},
+                           {QStringLiteral("title"), QStringLiteral("GitHub")}};
+            view.categoryName = QStringLiteral("工作");
+            pane->showView(view);
+            content = pane;
+        } else if (text == QStringLiteral("全部") || text == QStringLiteral("工作")) {
+            auto* strip = new CategoryTabStrip(&window);
+            strip->setTabs({{{QStringLiteral("id"), QStringLiteral("c1")},
+                             {QStringLiteral("name"), QStringLiteral("工作")}}},
+                           QStringLiteral("all"));
+            for (CategoryTab* tab : strip->tabs()) {
+                if (tab->text() == text) {
+                    under = tab;
+                    ink = tab->textColor();
+                }
+            }
+            content = strip;
+        }
+        if (content) {
+            content->setGeometry(window.rect());
+            if (!under) {
+                FlatButton* button = buttonLabelled(content, text);
+                QVERIFY2(button, qPrintable(text));
+                under = button;
+                ink = button->textColor();
+            }
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (text == QStringLiteral("确认删除") || text == QStringLiteral("立即移除")) {
+            // A filled confirming button, and one in red text on the card.
+            const bool filled = text == QStringLiteral("确认删除");
+            ConfirmDialog::Spec spec{
+                MaterialIcon::delete_sweep, QColor::fromRgba(0xFFFF5252), true, QStringLiteral("确认"),
+                QStringLiteral("确定吗？"), QStringLiteral("取消"),       text, filled};
+            ConfirmDialog::ask(&window, spec, [](bool) {});
+            FlatButton* button = buttonLabelled(&window, text);
+            QVERIFY(button);
+            under = button;
+            ink = button->textColor();
+        } else if (text == QStringLiteral("删除失败")) {
+            under = PageToast::show(&window, text, MaterialIcon::error, true);
+            ink = Qt::white; // the toast's message and icon
+        }
+        QVERIFY(under && under->isVisible());
+        QCoreApplication::sendPostedEvents(); // lays the dialog's card out
+        const QColor fill = paintedUnder(window.grab().toImage(), &window, under);
+        const double measured = Contrast::ratio(ink, fill);
+        QVERIFY2(measured >= Contrast::kText, qPrintable(describe(qPrintable(text), measured)));
     }
 
     void theSelectedMenuItemIsNeverOutshone_data() {

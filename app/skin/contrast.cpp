@@ -106,3 +106,14 @@ void Contrast::makeReadable(QColor& fill, QColor& label, const QColor& under) {
     else
         label = darkenUntilReadable(label, fill);
 }
+
+QColor Contrast::fillUnderWhite(const QColor& fill) {
+    const QColor white(Qt::white);
+    const QColor start = fill.toRgb();
+    for (int step = 0; step <= kSteps; ++step) {
+        const QColor deeper = mix(start, Qt::black, double(step) / kSteps);
+        if (ratio(white, over(deeper, white)) >= kText)
+            return deeper;
+    }
+    return mix(start, Qt::black, 1.0);
+}

@@ -36,4 +36,8 @@ QColor readableFill(const QColor& fill, const QColor& backdrop, const QColor& te
 // darker of the two is darkened just enough: a white label keeps its colour and its fill deepens,
 // a coloured label on a light fill deepens instead.
 void makeReadable(QColor& fill, QColor& label, const QColor& under);
+
+// A fixed fill under white text, its opacity kept, deepened just enough that the text reads on it
+// over any backdrop (white being the worst one). Fills that already do are returned as they are.
+QColor fillUnderWhite(const QColor& fill);
 } // namespace Contrast

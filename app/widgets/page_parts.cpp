@@ -1,6 +1,7 @@
 #include "widgets/page_parts.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "widgets/flat_button.h"
 
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@ FlatButton* createBlueButton(const QString& text, QWidget* parent) {
     button->setMinimumHeight(46);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setWeight(QFont::Medium);
-    button->setColors(QColor::fromRgba(AppTheme::kBlue), Qt::white, AppTheme::hoverTint());
+    button->setColors(Contrast::fillUnderWhite(QColor::fromRgba(AppTheme::kBlue)), Qt::white,
+                      AppTheme::hoverTint());
     return button;
 }

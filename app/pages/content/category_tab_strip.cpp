@@ -3,6 +3,7 @@
 #include "pages/content/icon_button.h"
 #include "pages/content/menu_style.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
@@ -34,12 +35,17 @@ QSize CategoryTab::sizeHint() const {
     return {metrics.horizontalAdvance(text()) + 20, metrics.height() + 14};
 }
 
+QColor CategoryTab::textColor() const {
+    // The strip lies on the panel; where the fixed red or grey does not read there, a shade of it does.
+    return Contrast::readable(m_selected ? kRedAccent : kGrey, currentSkin().panelColor);
+}
+
 void CategoryTab::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (underMouse())
         painter.fillRect(rect(), AppTheme::hoverTint());
-    painter.setPen(m_selected ? kRedAccent : kGrey);
+    painter.setPen(textColor());
     painter.drawText(rect().adjusted(0, 0, 0, -6), Qt::AlignCenter, text());
     if (m_selected) {
         painter.setPen(Qt::NoPen);

@@ -15,6 +15,7 @@ public:
     QString id() const { return m_id; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    QColor textColor() const;
     QSize sizeHint() const override;
 
 protected:

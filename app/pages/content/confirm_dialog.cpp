@@ -1,6 +1,7 @@
 #include "pages/content/confirm_dialog.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
@@ -84,10 +85,12 @@ void ConfirmDialog::ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::funct
                   AppTheme::hoverTint());
     auto* yes = new FlatButton(spec.yesLabel, dialog->card());
     const QColor red = QColor::fromRgba(0xFFFF5252);
-    if (spec.yesFilled)
-        yes->setColors(red, Qt::white, red.darker(110));
-    else
-        yes->setColors(Qt::transparent, red, AppTheme::hoverTint());
+    if (spec.yesFilled) {
+        const QColor fill = Contrast::fillUnderWhite(red);
+        yes->setColors(fill, Qt::white, fill.darker(110));
+    } else
+        yes->setColors(Qt::transparent, Contrast::readable(red, DialogFrame::cardSurface(skin)),
+                       AppTheme::hoverTint());
     actions->addWidget(no);
     actions->addWidget(yes);
     dialog->body()->addLayout(actions);

@@ -1,6 +1,7 @@
 #include "pages/content/page_toast.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "widgets/icon_font.h"
 
 #include <QEvent>
@@ -56,11 +57,15 @@ void PageToast::place() {
     setGeometry((host->width() - kWidth) / 2, host->height() - height - 48, kWidth, height);
 }
 
+QColor PageToast::fill() const {
+    return m_isError ? Contrast::fillUnderWhite(QColor::fromRgba(0xE6FF5252)) : QColor::fromRgba(0xD9000000);
+}
+
 void PageToast::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_isError ? QColor::fromRgba(0xE6FF5252) : QColor::fromRgba(0xD9000000));
+    painter.setBrush(fill());
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
     const QRectF iconRect(14, (height() - 20) / 2.0, 20, 20);
     IconFont::draw(painter, iconRect, m_icon, Qt::white);

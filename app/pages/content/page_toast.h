@@ -18,6 +18,8 @@ public:
 
     QString message() const { return m_message; }
     bool isError() const { return m_isError; }
+    // Black at 85 %, or for errors the red accent at 90 % deepened so the white message reads on it.
+    QColor fill() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 #include "pages/content/site_avatar_view.h"
 #include "pages/content/totp_chip.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
@@ -66,7 +67,8 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     m_heart = makeIconButton(MaterialIcon::favorite_border, 22, 36, QStringLiteral("切换收藏"), content);
     header->addWidget(m_heart);
     m_edit = new FlatButton(QStringLiteral("编辑"), content);
-    m_edit->setColors(kRedAccent, Qt::white, kRedAccent.darker(110));
+    const QColor editFill = Contrast::fillUnderWhite(kRedAccent);
+    m_edit->setColors(editFill, Qt::white, editFill.darker(110));
     m_edit->setPadding(18, 8);
     m_edit->setCursor(Qt::PointingHandCursor);
     header->addWidget(m_edit);
