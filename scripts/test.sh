@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-common=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLOCKWREN_BUILD_TESTS=ON -DLOCKWREN_BUILD_BENCH=ON -DLOCKWREN_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG= -DCMAKE_C_FLAGS_DEBUG=)
+common=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLOCKWREN_BUILD_TESTS=ON -DLOCKWREN_BUILD_BENCH=OFF -DLOCKWREN_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG= -DCMAKE_C_FLAGS_DEBUG=)
 if [ "${SANITIZE:-1}" = 1 ]; then
     build=$root/build
     BUILD_DIR=$build BUILD_TYPE=Debug "$root/scripts/build.sh" -DLOCKWREN_SANITIZE=ON "${common[@]}"
