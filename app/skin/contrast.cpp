@@ -108,12 +108,6 @@ void Contrast::makeReadable(QColor& fill, QColor& label, const QColor& under) {
 }
 
 QColor Contrast::fillUnderWhite(const QColor& fill) {
-    const QColor white(Qt::white);
-    const QColor start = fill.toRgb();
-    for (int step = 0; step <= kSteps; ++step) {
-        const QColor deeper = mix(start, Qt::black, double(step) / kSteps);
-        if (ratio(white, over(deeper, white)) >= kText)
-            return deeper;
-    }
-    return mix(start, Qt::black, 1.0);
+    // Contrast is symmetric: white on the fill over white is the fill over white against white.
+    return darkenUntilReadable(fill.toRgb(), Qt::white);
 }
