@@ -73,7 +73,9 @@ control "wait 发现新版本 20000" "shot $out/update_dialog_offer.png" "click 
     "wait 更新失败 60000" "shot $out/update_dialog_failed.png"
 stop_program
 
-# The categories page with its dialogs, the settings page with its dialogs and menu.
+# The categories page with its dialogs, the settings page with its dialogs and menu. No update is
+# offered here: its dialog would cover the page.
+start_server 1.0.0
 start_program
 control "page 1" "wait 工作" "shot $out/category_page.png" \
     "click 新建分类" "wait 图标：工作" "shot $out/category_dialog.png" "click 取消" \

@@ -21,6 +21,8 @@
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/icon_font.h"
+#include "widgets/progress_count.h"
+#include "widgets/toast.h"
 #include "widgets/update_dialog.h"
 
 #include <QLabel>
@@ -54,6 +56,35 @@ QColor paintedUnder(const QImage& shot, const QWidget* window, const QWidget* ch
 
 QString describe(const char* what, double ratio) {
     return QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(ratio, 0, 'f', 2);
+}
+
+// The contrast of what is painted in area: its commonest colour is what the text lies on, its
+// pixel farthest from that is the text's full stroke.
+double paintedContrast(const QImage& shot, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    }
+    QRgb fill = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(fill))
+            fill = it.key();
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = qMax(best, Contrast::ratio(QColor::fromRgb(it.key()), QColor::fromRgb(fill)));
+    return best;
+}
+
+QWidget* widgetShowing(QWidget* parent, const QString& text) {
+    for (QWidget* candidate : parent->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(candidate);
+        if (candidate->isVisible() &&
+            ((label && label->text() == text) || candidate->accessibleName() == text))
+            return candidate;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -305,6 +336,60 @@ private Q_SLOTS:
         const QColor fill = paintedUnder(window.grab().toImage(), &window, under);
         const double measured = Contrast::ratio(ink, fill);
         QVERIFY2(measured >= Contrast::kText, qPrintable(describe(qPrintable(text), measured)));
+    }
+
+    // Texts and marks in a skin's own colours, where those do not read on every surface (white on
+    // the light cards of "经典红", its red on its red): kept where they read at 3:1, else replaced.
+    void skinColoursReadOnEverySurface_data() {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<QString>("text");
+        const QStringList texts = {QStringLiteral("GitHub"),     QStringLiteral("账号"),
+                                   QStringLiteral("octocat"),    QStringLiteral("github.com"),
+                                   QStringLiteral("切换收藏"),   QStringLiteral("添加密码"),
+                                   QStringLiteral("已复制账号"), QStringLiteral("正在导入: 250 条")};
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i) {
+            for (const QString& text : texts)
+                QTest::addRow("%s %s", qPrintable(skins.at(i).name), qPrintable(text)) << i << text;
+        }
+    }
+
+    void skinColoursReadOnEverySurface() {
+        QFETCH(int, skin);
+        QFETCH(QString, text);
+        SkinProvider::instance().changeSkin(skin);
+        SkinWindow window;
+        window.resize(1000, 700);
+        auto* pane = new RecordDetailPane(&window);
+        pane->setGeometry(0, 0, 500, 700);
+        DetailView view;
+        view.record = {{QStringLiteral("id"), QStringLiteral("1")},
+                       {QStringLiteral("name"), QStringLiteral("GitHub")},
+                       {QStringLiteral("account"), QStringLiteral("octocat")},
+                       {QStringLiteral("url"), QStringLiteral("github.com")},
+                       {QStringLiteral("liked"), true}};
+        view.categoryName = QStringLiteral("工作");
+        pane->showView(view);
+        auto* strip = new CategoryTabStrip(&window);
+        strip->setGeometry(500, 0, 500, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* shown = nullptr;
+        if (text == QStringLiteral("已复制账号")) {
+            shown = Toast::show(&window, text);
+        } else if (text.startsWith(QStringLiteral("正在导入"))) {
+            ProgressCount* count = ProgressCount::of(&window);
+            count->setCount(250);
+            count->show();
+            shown = count;
+        } else {
+            shown = widgetShowing(&window, text);
+        }
+        QVERIFY2(shown && shown->isVisible(), qPrintable(text));
+        QCoreApplication::sendPostedEvents();
+        const QRect area(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+        const double measured = paintedContrast(window.grab().toImage(), area.adjusted(2, 2, -2, -2));
+        QVERIFY2(measured >= Contrast::kGraphic, qPrintable(describe(qPrintable(text), measured)));
     }
 
     void theSelectedMenuItemIsNeverOutshone_data() {

@@ -79,6 +79,12 @@ QColor Contrast::readable(const QColor& preferred, const QColor& background, dou
 QColor Contrast::fixedOrReadable(const QColor& fixed, const QColor& background) {
     if (ratio(fixed, background) >= kGraphic)
         return fixed;
+    // A faint shade of a skin's colour reads as that colour, more opaque, where that is enough.
+    QColor stronger = fixed.toRgb();
+    while (ratio(stronger, background) < kGraphic && stronger.alpha() < 255)
+        stronger.setAlpha(qMin(255, stronger.alpha() + 5));
+    if (ratio(stronger, background) >= kGraphic)
+        return stronger;
     return readable(fixed, background, kText);
 }
 

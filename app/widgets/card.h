@@ -13,6 +13,7 @@ public:
 
     void setRadius(qreal radius);
     void setFillRole(SkinRole role);
+    SkinRole fillRole() const { return m_fillRole; }
     void setBorderPercent(int percent); // 0: no border
 
 protected:

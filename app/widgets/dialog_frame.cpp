@@ -67,9 +67,12 @@ QList<DialogFrame*> DialogFrame::openDialogs(QWidget* anyWidgetOfWindow) {
     return result;
 }
 
+QColor DialogFrame::dimmedBackground(const SkinItem& skin) {
+    return Contrast::over(colorAt(Qt::black, kDimPercent), skin.background.color());
+}
+
 QColor DialogFrame::cardSurface(const SkinItem& skin) {
-    const QColor dimmed = Contrast::over(colorAt(Qt::black, kDimPercent), skin.background.color());
-    return Contrast::over(skin.cardColor, dimmed);
+    return Contrast::over(skin.cardColor, dimmedBackground(skin));
 }
 
 void DialogFrame::placeCard(bool centre) {

@@ -37,6 +37,8 @@ public:
 
     // What the texts of a card lie on in skin: its fill over the dimmed window background.
     static QColor cardSurface(const SkinItem& skin);
+    // The window background under the dimming, as shown while a dialog is open.
+    static QColor dimmedBackground(const SkinItem& skin);
 
 Q_SIGNALS:
     void dismissed();

@@ -1,8 +1,10 @@
 #include "widgets/icon_toast.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_surface.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -79,8 +81,10 @@ void IconToast::paintEvent(QPaintEvent*) {
     painter.setBrush(skin.cardColor);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     const QRectF icon(kPadH, (height() - kIconSide) / 2.0, kIconSide, kIconSide);
-    IconFont::draw(painter, icon, MaterialIcon::check_circle, skin.accentColor);
-    painter.setPen(skin.titleColor);
+    const QColor surface = Contrast::over(skin.cardColor, skinSurfaceUnder(parentWidget()));
+    IconFont::draw(painter, icon, MaterialIcon::check_circle,
+                   Contrast::fixedOrReadable(skin.accentColor, surface));
+    painter.setPen(Contrast::fixedOrReadable(skin.titleColor, surface));
     const QRect textRect(kPadH + kIconSide + kGap, 0, width() - 2 * kPadH - kIconSide - kGap, height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      fontMetrics().elidedText(m_text, Qt::ElideRight, textRect.width()));

@@ -1,7 +1,9 @@
 #include "widgets/progress_count.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
+#include "widgets/skin_surface.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -71,6 +73,7 @@ void ProgressCount::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colorAt(skin.borderColor, 30), 1));
     painter.setBrush(skin.cardColor);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.setPen(skin.titleColor);
+    const QColor surface = Contrast::over(skin.cardColor, skinSurfaceUnder(parentWidget()));
+    painter.setPen(Contrast::fixedOrReadable(skin.titleColor, surface));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

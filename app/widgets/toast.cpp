@@ -1,7 +1,9 @@
 #include "widgets/toast.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
+#include "widgets/skin_surface.h"
 
 #include <QPainter>
 
@@ -50,6 +52,7 @@ void Toast::paintEvent(QPaintEvent*) {
     painter.setPen(m_fill.isValid() ? QPen(Qt::NoPen) : QPen(colorAt(skin.borderColor, 30), 1));
     painter.setBrush(fill());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.setPen(m_textColor.isValid() ? m_textColor : skin.titleColor);
+    const QColor surface = Contrast::over(fill(), skinSurfaceUnder(parentWidget()));
+    painter.setPen(m_textColor.isValid() ? m_textColor : Contrast::fixedOrReadable(skin.titleColor, surface));
     painter.drawText(rect().adjusted(20, 12, -20, -12), Qt::AlignCenter | Qt::TextWordWrap, m_text);
 }

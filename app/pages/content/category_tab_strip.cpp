@@ -67,8 +67,10 @@ CategoryTabStrip::CategoryTabStrip(QWidget* parent) : QWidget(parent) {
 
 void CategoryTabStrip::applySkin() {
     const SkinItem& skin = currentSkin();
-    m_add->setColors(kRedAccent, kRedAccent, Qt::transparent, AppTheme::hoverTint());
-    m_more->setColors(colorAt(skin.textColor, 70), skin.textColor, Qt::transparent, AppTheme::hoverTint());
+    const QColor add = Contrast::fixedOrReadable(kRedAccent, skin.panelColor);
+    m_add->setColors(add, add, Qt::transparent, AppTheme::hoverTint());
+    m_more->setColors(Contrast::fixedOrReadable(colorAt(skin.textColor, 70), skin.panelColor), skin.textColor,
+                      Qt::transparent, AppTheme::hoverTint());
     m_menu->restyle();
     addMenuEntry(m_menu, {MaterialIcon::file_upload, skin.textColor}, QStringLiteral("导出为 Excel"),
                  [this] { Q_EMIT exportClicked(); });

@@ -14,6 +14,7 @@
 #include "widgets/pill.h"
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_surface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -177,18 +178,26 @@ QWidget* RecordDetailPane::addSection(QVBoxLayout* column, const QString& label,
 
 void RecordDetailPane::applySkin() {
     const SkinItem& skin = currentSkin();
-    setTextColor(m_title, skin.titleColor);
-    const QColor muted = colorAt(skin.titleColor, 60);
+    // The header lies on the page, the details on their card; a skin's own colours do not read on
+    // every one of them (white on the light card of a red skin).
+    const QColor page = skinSurfaceUnder(m_title);
+    const QColor card = skinSurfaceUnder(m_account);
+    setTextColor(m_title, Contrast::fixedOrReadable(skin.titleColor, page));
+    const QColor muted = Contrast::fixedOrReadable(colorAt(skin.titleColor, 60), card);
     for (QLabel* caption : m_captions)
         setTextColor(caption, muted);
     for (QLabel* value : {m_account, m_password, m_notes, m_updated, m_created})
         setTextColor(value, muted);
-    setTextColor(m_url, kBlue);
+    setTextColor(m_url, Contrast::fixedOrReadable(kBlue, card));
+    const QColor cardStrong = Contrast::fixedOrReadable(skin.titleColor, card);
     for (HoverButton* button : m_smallButtons)
-        button->setColors(muted, skin.titleColor, Qt::transparent, AppTheme::hoverTint());
-    m_more->setColors(muted, skin.titleColor, Qt::transparent, AppTheme::hoverTint());
+        button->setColors(muted, cardStrong, Qt::transparent, AppTheme::hoverTint());
+    const QColor pageMuted = Contrast::fixedOrReadable(colorAt(skin.titleColor, 60), page);
+    const QColor pageStrong = Contrast::fixedOrReadable(skin.titleColor, page);
+    m_more->setColors(pageMuted, pageStrong, Qt::transparent, AppTheme::hoverTint());
     const bool liked = m_view.record.value(QStringLiteral("liked")).toBool();
-    m_heart->setColors(liked ? kRed : muted, liked ? kRed : skin.titleColor, Qt::transparent,
+    const QColor red = Contrast::fixedOrReadable(kRed, page);
+    m_heart->setColors(liked ? red : pageMuted, liked ? red : pageStrong, Qt::transparent,
                        AppTheme::hoverTint());
     m_menu->restyle();
 }

@@ -5,6 +5,7 @@
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_row_delegate.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
@@ -115,11 +116,19 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
 
 void RecordListPane::applySkin() {
     const SkinItem& skin = currentSkin();
-    const QColor muted = colorAt(skin.textColor, 70);
-    m_open->setColors(muted, skin.textColor, Qt::transparent, skin.hoverColor);
-    m_more->setColors(muted, skin.textColor, colorAt(skin.selectedColor, 5), skin.hoverColor);
+    const QColor surface = selectedRowSurface();
+    const QColor muted = Contrast::fixedOrReadable(colorAt(skin.textColor, 70), surface);
+    const QColor strong = Contrast::fixedOrReadable(skin.textColor, surface);
+    m_open->setColors(muted, strong, Qt::transparent, skin.hoverColor);
+    m_more->setColors(muted, strong, colorAt(skin.selectedColor, 5), skin.hoverColor);
     placeActions();
     m_view->viewport()->update();
+}
+
+// The selected row's fill, which its action buttons lie on.
+QColor RecordListPane::selectedRowSurface() {
+    const SkinItem& skin = currentSkin();
+    return Contrast::over(skin.cardColor, skin.panelColor);
 }
 
 void RecordListPane::syncSelection() {
@@ -149,8 +158,11 @@ void RecordListPane::placeActions() {
     const SkinItem& skin = currentSkin();
     m_open->setVisible(!record.url.isEmpty());
     m_heart->setGlyph(record.liked ? MaterialIcon::favorite : MaterialIcon::favorite_border);
-    const QColor heart = record.liked ? kRed : colorAt(skin.textColor, 70);
-    m_heart->setColors(heart, record.liked ? kRed : skin.textColor, Qt::transparent, skin.hoverColor);
+    const QColor surface = selectedRowSurface();
+    const QColor red = Contrast::fixedOrReadable(kRed, surface);
+    const QColor heart = record.liked ? red : Contrast::fixedOrReadable(colorAt(skin.textColor, 70), surface);
+    m_heart->setColors(heart, record.liked ? red : Contrast::fixedOrReadable(skin.textColor, surface),
+                       Qt::transparent, skin.hoverColor);
     m_actions->adjustSize();
     const QRect rect = m_view->visualRect(m_model->index(row));
     m_actions->move(rect.right() - m_actions->width() - 10,

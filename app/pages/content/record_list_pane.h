@@ -50,6 +50,7 @@ protected:
 private:
     void placeActions();
     void applySkin();
+    static QColor selectedRowSurface();
     void beginDrag();
     void endDrag(bool drop);
     int gapAt(int y) const;

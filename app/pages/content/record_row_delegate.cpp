@@ -3,6 +3,7 @@
 #include "pages/content/record_list_model.h"
 #include "pages/content/site_icon_cache.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
@@ -24,8 +25,14 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillRect(r, selected ? skin.cardColor : skin.panelColor);
-    if (!selected && (option.state & QStyle::State_MouseOver))
+    const bool hovered = !selected && (option.state & QStyle::State_MouseOver);
+    if (hovered)
         painter->fillRect(r, skin.hoverColor);
+    // What the texts lie on; a skin's own colours do not read on every fill (white on light red).
+    const QColor surface = Contrast::over(selected  ? skin.cardColor
+                                          : hovered ? skin.hoverColor
+                                                    : Qt::transparent,
+                                          skin.panelColor);
 
     const QRectF avatar(r.left() + 16, r.top() + (r.height() - 32) / 2.0, 32, 32);
     SiteAvatar::paint(*painter, avatar, index.data(RecordListModel::IconRole).value<QImage>(),
@@ -39,18 +46,18 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int nameHeight = QFontMetrics(nameFont).height();
     if (index.data(RecordListModel::PinnedRole).toLongLong() == 1) {
         IconFont::draw(*painter, QRectF(textLeft, nameTop + (nameHeight - 14) / 2.0, 14, 14),
-                       MaterialIcon::push_pin, kRedAccent);
+                       MaterialIcon::push_pin, Contrast::fixedOrReadable(kRedAccent, surface));
         textLeft += 18;
     }
     painter->setFont(nameFont);
-    painter->setPen(skin.titleColor);
+    painter->setPen(Contrast::fixedOrReadable(skin.titleColor, surface));
     const QString name = index.data(RecordListModel::NameRole).toString();
     painter->drawText(QRect(textLeft, nameTop, qMax(0, textRight - textLeft), nameHeight),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, qMax(0, textRight - textLeft)));
     const int accountLeft = int(avatar.right()) + 12;
     painter->setFont(accountFont);
-    painter->setPen(colorAt(skin.textColor, 70));
+    painter->setPen(Contrast::fixedOrReadable(colorAt(skin.textColor, 70), surface));
     const QString account = index.data(RecordListModel::AccountRole).toString();
     const int accountWidth = qMax(0, textRight - accountLeft);
     painter->drawText(

@@ -1,0 +1,18 @@
+#include "widgets/skin_surface.h"
+
+#include "skin/contrast.h"
+#include "widgets/card.h"
+#include "widgets/dialog_frame.h"
+
+QColor skinSurfaceUnder(const QWidget* widget) {
+    const SkinItem& skin = currentSkin();
+    for (const QWidget* ancestor = widget; ancestor; ancestor = ancestor->parentWidget()) {
+        if (const auto* card = qobject_cast<const Card*>(ancestor)) {
+            const QColor fill = skin.*card->fillRole();
+            return Contrast::over(fill, skinSurfaceUnder(card->parentWidget()));
+        }
+        if (qobject_cast<const DialogFrame*>(ancestor))
+            return DialogFrame::dimmedBackground(skin);
+    }
+    return skin.background.color();
+}
