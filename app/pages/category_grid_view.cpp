@@ -2,6 +2,7 @@
 
 #include "pages/category_grid_model.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
@@ -91,6 +92,10 @@ void CategoryGridView::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
+QColor CategoryCardDelegate::cardSurface(const SkinItem& skin) {
+    return Contrast::over(skin.cardColor, skin.background.color());
+}
+
 void CategoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     const SkinItem& skin = currentSkin();
@@ -120,20 +125,23 @@ void CategoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     qreal y = card.center().y() - contentHeight / 2;
     const qreal textWidth = card.width() - 16;
 
+    // The skin's colours and the category's own, where they read on the card (not all do in every skin).
+    const QColor surface = cardSurface(skin);
     const auto codePoint = char16_t(index.data(CategoryGridModel::IconRole).toInt());
-    IconFont::draw(*painter, QRectF(card.center().x() - iconSide / 2, y, iconSide, iconSide), codePoint,
-                   index.data(CategoryGridModel::ColorRole).value<QColor>());
+    IconFont::draw(
+        *painter, QRectF(card.center().x() - iconSide / 2, y, iconSide, iconSide), codePoint,
+        Contrast::fixedOrReadable(index.data(CategoryGridModel::ColorRole).value<QColor>(), surface));
     y += iconSide + 8;
 
     painter->setFont(nameFont);
-    painter->setPen(skin.textColor);
+    painter->setPen(Contrast::fixedOrReadable(skin.textColor, surface));
     const QString name =
         nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(textWidth));
     painter->drawText(QRectF(card.left() + 8, y, textWidth, nameMetrics.height()), Qt::AlignCenter, name);
     y += nameMetrics.height() + 4;
 
     painter->setFont(countFont);
-    painter->setPen(colorAt(skin.textColor, 50));
+    painter->setPen(Contrast::fixedOrReadable(colorAt(skin.textColor, 50), surface));
     painter->drawText(QRectF(card.left() + 8, y, textWidth, countMetrics.height()), Qt::AlignCenter,
                       index.data(CategoryGridModel::CountTextRole).toString());
     painter->restore();

@@ -6,6 +6,7 @@
 #include "pages/category_grid_model.h"
 #include "pages/category_grid_view.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
 #include "utils/clock.h"
@@ -70,9 +71,10 @@ public:
         remove->setAction(std::move(onDelete));
         followSkin(this, [edit, remove] {
             const SkinItem& skin = currentSkin();
-            const QColor red = QColor::fromRgba(kDeleteRed);
-            edit->setColors(skin.accentColor, skin.accentColor, Qt::transparent,
-                            colorAt(skin.accentColor, 12));
+            const QColor card = CategoryCardDelegate::cardSurface(skin);
+            const QColor red = Contrast::fixedOrReadable(QColor::fromRgba(kDeleteRed), card);
+            const QColor accent = Contrast::fixedOrReadable(skin.accentColor, card);
+            edit->setColors(accent, accent, Qt::transparent, colorAt(accent, 12));
             remove->setColors(red, red, Qt::transparent, colorAt(red, 12));
         });
     }

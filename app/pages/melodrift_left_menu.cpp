@@ -117,7 +117,7 @@ void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), skin.panelColor);
 
     painter.setFont(AppTheme::font(12));
-    painter.setPen(colorAt(skin.textColor, 60));
+    painter.setPen(Contrast::fixedOrReadable(colorAt(skin.textColor, 60), skin.panelColor));
     painter.drawText(headingRect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("我的"));
 
     for (int i = 0; i < items().size(); ++i) {
@@ -136,6 +136,10 @@ void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
         case Look::Normal:
             break;
         }
+        // The skin's own colours, where they read on the item's fill (not all do in every skin).
+        const QColor surface = Contrast::over(fill, skin.panelColor);
+        title = Contrast::fixedOrReadable(title, surface);
+        icon = Contrast::fixedOrReadable(icon, surface);
         if (fill.alpha() > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(fill);

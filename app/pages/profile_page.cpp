@@ -1,6 +1,7 @@
 #include "pages/profile_page.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 #include "widgets/skin_label.h"
@@ -28,12 +29,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(AppTheme::font(15));
-        painter.setPen(colorAt(skin.textColor, 60));
+        const QColor page = skin.background.color();
+        const QColor muted = Contrast::fixedOrReadable(colorAt(skin.textColor, 60), page);
+        painter.setPen(muted);
         painter.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
         const QRectF chevron(width() - 24, (height() - 20) / 2.0, 20, 20);
-        IconFont::draw(painter, chevron, MaterialIcon::chevron_right, colorAt(skin.textColor, 60));
+        IconFont::draw(painter, chevron, MaterialIcon::chevron_right, muted);
         painter.setFont(AppTheme::font(15, m_vip ? QFont::Bold : QFont::Normal));
-        painter.setPen(m_vip ? QColor::fromRgba(kVipOrange) : skin.textColor);
+        painter.setPen(m_vip ? Contrast::fixedOrReadable(QColor::fromRgba(kVipOrange), page)
+                             : skin.textColor);
         painter.drawText(QRect(0, 0, width() - 30, height()), Qt::AlignRight | Qt::AlignVCenter, m_value);
         painter.fillRect(QRect(0, height() - 1, width(), 1), colorAt(skin.textColor, 8));
     }
