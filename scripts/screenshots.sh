@@ -30,10 +30,10 @@ start_server() { # version
     export LOCKWREN_UPDATE_URL="http://127.0.0.1:$(cat "$scratch/port")/version"
 }
 
-start_program() {
+start_program() { # [text the first screen shows]
     (cd "$build/bin" && LOCKWREN_TEST_CONTROL="$scratch/control" ./lockwren >>"$scratch/program.log" 2>&1) &
     program=$!
-    control "wait 密码管理 20000"
+    control "wait ${1:-密码管理} 20000"
 }
 
 stop_program() { # without a tray host closing the window ends the program
@@ -146,8 +146,8 @@ db = sqlite3.connect(sys.argv[1])
 db.execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('master_password', 'screenshot')")
 db.commit()
 PY
-start_program
-control "wait 应用已锁定" "shot $out/lock_screen.png"
+start_program 应用已锁定
+control "shot $out/lock_screen.png"
 stop_program
 
 ls "$out"
