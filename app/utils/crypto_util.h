@@ -4,6 +4,8 @@
 #include <QCoroTask>
 #include <QString>
 
+struct evp_cipher_ctx_st;
+
 // Field cipher: "v1:" + Base64(12-byte nonce) + ":" + Base64(ciphertext + 16-byte tag), AES-256-GCM
 // under the device key, no associated data. Every call reads the key from the secret store.
 class CryptoUtil {
@@ -23,4 +25,20 @@ public:
 
     static constexpr int kNonceLength = 12;
     static constexpr int kTagLength = 16;
+};
+
+// Decrypts many field texts under one key, as CryptoUtil::decryptWithKey does, with one cipher
+// context whose key schedule is set up once (a bulk export opens every password of the vault).
+class FieldOpener {
+public:
+    explicit FieldOpener(const QByteArray& key);
+    ~FieldOpener();
+    FieldOpener(const FieldOpener&) = delete;
+    FieldOpener& operator=(const FieldOpener&) = delete;
+
+    QString decrypt(const QString& stored);
+
+private:
+    QByteArray m_key;
+    evp_cipher_ctx_st* m_context = nullptr;
 };

@@ -326,6 +326,22 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
     co_return co_await worker().run(job);
 }
 
+QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
+    auto job = [](SqliteConnection& db) {
+        QList<ExportRecord> records;
+        // The same order as getAllPasswords, ties included: the same scan and sort.
+        db.forEachRow(QStringLiteral("SELECT name, account, password, url, notes, category_id, created_time, "
+                                     "update_time FROM password "
+                                     "ORDER BY pinned DESC, sort_order DESC, update_time DESC"),
+                      {}, [&records](const SqliteRow& row) {
+                          records.append(ExportRecord{row.text(0), row.text(1), row.text(2), row.text(3),
+                                                      row.text(4), row.text(5), row.text(6), row.text(7)});
+                      });
+        return records;
+    };
+    co_return co_await worker().run(job);
+}
+
 QCoro::Task<qint64> DBHelper::insertPassword(QVariantMap record) {
     const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(record));
     auto job = [insert](SqliteConnection& db) {
@@ -390,6 +406,21 @@ QList<SqlStatement> DBHelper::importBatchStatements(const QList<ImportEntry>& en
         statements << SqlStatement{insert.sql, insert.args};
     }
     return statements;
+}
+
+SqlStatement DBHelper::importRecordStatement(const ImportRecord& record) {
+    static const QString sql = QStringLiteral(
+        "INSERT OR REPLACE INTO password (account, category_id, created_time, id, liked, name, notes, "
+        "password, sort_order, update_time, url) VALUES (?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?)");
+    return {sql,
+            {record.account, record.categoryId, record.timestamp, record.id, record.name, record.notes,
+             record.password, record.timestamp, record.url}};
+}
+
+SqlStatement DBHelper::importCategoryStatement(const QVariantMap& category) {
+    requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
+    const InsertSql insert = insertOrReplace(QStringLiteral("category"), category);
+    return {insert.sql, insert.args};
 }
 
 QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
