@@ -260,6 +260,15 @@ private Q_SLOTS:
         }
         QCOMPARE(opener.decrypt(good), QStringLiteral("第一 pass:word"));
 
+        // The bulk sealer gives the single encryption's text for the same nonce, text after text.
+        FieldSealer sealer(key);
+        const QStringList plains{QStringLiteral("第一 pass:word"), QString(), QString(3000, 'x'),
+                                 QStringLiteral("\uFEFFbom"), QStringLiteral("last")};
+        for (int i = 0; i < plains.size(); ++i) {
+            const QByteArray nonce(i == 3 ? 8 : 12, char(20 + i)); // one unusual nonce length
+            QCOMPARE(sealer.encrypt(plains[i], nonce), CryptoUtil::encryptWithKey(plains[i], key, nonce));
+        }
+
         FieldOpener wrongLength(QByteArray(16, 1));
         QCOMPARE(thrownMessage([&] { wrongLength.decrypt(good); }),
                  thrownMessage([&] { CryptoUtil::decryptWithKey(good, QByteArray(16, 1)); }));

@@ -446,6 +446,9 @@ private Q_SLOTS:
             << workbookWithSheetPart(wrapSheet(cell).replace("<sheetData>", "<sheetData><!-- x"))
             << "unterminated comment";
         QTest::newRow("empty part") << workbookWithSheetPart("") << "premature end of document";
+        QTest::newRow("element with thousands of attributes")
+            << workbook({{"S", "<row r=\"1\"" + QString(" a=\"1\"").repeated(5000) + "/>"}})
+            << "more than 1000 attributes";
         QTest::newRow("entity expansion")
             << ZipBuilder::build(
                    {{"xl/workbook.xml",

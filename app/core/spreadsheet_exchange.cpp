@@ -65,6 +65,9 @@ PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, con
     }
     const QByteArray nonces = SecureRandom::bytes(int(withPassword * CryptoUtil::kNonceLength));
     qsizetype nextNonce = 0;
+    std::optional<FieldSealer> sealer;
+    if (withPassword > 0)
+        sealer.emplace(key->bytes());
     for (const ImportItem& item : items) {
         if (!item.sheetLine.isEmpty()) {
             Console::line(item.sheetLine);
@@ -118,8 +121,7 @@ PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, con
         record.account = row.text(1);
         const QString plainPassword = row.text(2);
         if (!plainPassword.isEmpty()) {
-            record.password = CryptoUtil::encryptWithKey(plainPassword, key->bytes(),
-                                                         nonces.mid(nextNonce, CryptoUtil::kNonceLength));
+            record.password = sealer->encrypt(plainPassword, nonces.mid(nextNonce, CryptoUtil::kNonceLength));
             nextNonce += CryptoUtil::kNonceLength;
         }
         record.url = row.text(3);

@@ -200,3 +200,42 @@ QString FieldOpener::decrypt(const QString& stored) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(out);
 }
+
+FieldSealer::FieldSealer(const QByteArray& key) : m_key(key) {
+    if (key.size() != 32)
+        return; // every encrypt fails as encryptWithKey does
+    m_context = EVP_CIPHER_CTX_new();
+    if (m_context && EVP_EncryptInit_ex(m_context, EVP_aes_256_gcm(), nullptr, bytesOf(key), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(m_context);
+        m_context = nullptr;
+    }
+}
+
+FieldSealer::~FieldSealer() {
+    EVP_CIPHER_CTX_free(m_context);
+}
+
+QString FieldSealer::encrypt(const QString& plain, const QByteArray& nonce) {
+    // Only the usual nonce length reuses the context; anything else takes the general path.
+    if (!m_context || nonce.size() != CryptoUtil::kNonceLength)
+        return CryptoUtil::encryptWithKey(plain, m_key, nonce);
+    const QByteArray bytes = plain.toUtf8();
+    QByteArray out(bytes.size() + CryptoUtil::kTagLength, Qt::Uninitialized);
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    int len = 0;
+    int total = 0;
+    // A new nonce restarts the context with the key already set.
+    bool ok = EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, bytesOf(nonce)) == 1;
+    if (ok && !bytes.isEmpty()) {
+        ok = EVP_EncryptUpdate(m_context, outBytes, &len, bytesOf(bytes), int(bytes.size())) == 1;
+        total = len;
+    }
+    ok = ok && EVP_EncryptFinal_ex(m_context, outBytes + total, &len) == 1;
+    total += len;
+    ok = ok &&
+         EVP_CIPHER_CTX_ctrl(m_context, EVP_CTRL_GCM_GET_TAG, CryptoUtil::kTagLength, outBytes + total) == 1;
+    if (!ok)
+        throw LockwrenError(QStringLiteral("Encryption failed"));
+    out.resize(total + CryptoUtil::kTagLength);
+    return joinStored(nonce, out);
+}

@@ -42,3 +42,19 @@ private:
     QByteArray m_key;
     evp_cipher_ctx_st* m_context = nullptr;
 };
+
+// Encrypts many field texts under one key, as CryptoUtil::encryptWithKey does, with one cipher
+// context whose key schedule is set up once (a bulk import seals every password it reads).
+class FieldSealer {
+public:
+    explicit FieldSealer(const QByteArray& key);
+    ~FieldSealer();
+    FieldSealer(const FieldSealer&) = delete;
+    FieldSealer& operator=(const FieldSealer&) = delete;
+
+    QString encrypt(const QString& plain, const QByteArray& nonce);
+
+private:
+    QByteArray m_key;
+    evp_cipher_ctx_st* m_context = nullptr;
+};

@@ -76,8 +76,10 @@ QString stringItemText(XmlPart& xml, QLatin1StringView element, QByteArray& buff
     buffer.resize(0);
     bool inText = false;
     while (xml.next()) {
-        if (xml.isEnd(element))
-            return CellText::unescapeOoxml(QString::fromUtf8(buffer));
+        if (xml.isEnd(element)) {
+            QString text = QString::fromUtf8(buffer);
+            return buffer.contains("_x") ? CellText::unescapeOoxml(text) : text;
+        }
         if (xml.isStart(QLatin1StringView("rPh")) || xml.isStart(QLatin1StringView("phoneticPr"))) {
             xml.skipElement();
         } else if (xml.isStart(QLatin1StringView("t"))) {
@@ -358,7 +360,10 @@ XlsxSheet readSheet(ZipArchive& zip, const QString& name, const QString& part, c
             if (sheet.rows.isEmpty() || sheet.rows.last().index != cell.row) {
                 if (!sheet.rows.isEmpty() && sheet.rows.last().index > cell.row)
                     ordered = false;
+                // Rows of a sheet tend to be as wide as the one before: one allocation per row.
+                const qsizetype width = sheet.rows.isEmpty() ? 0 : sheet.rows.last().cells.size();
                 sheet.rows.append(XlsxRow{cell.row, {}});
+                sheet.rows.last().cells.reserve(width);
             }
             if (cell.column < columnLimit) {
                 QStringList& cells = sheet.rows.last().cells;

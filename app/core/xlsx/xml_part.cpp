@@ -232,6 +232,8 @@ void XmlPart::readStartTag() {
         if (value.contains('<'))
             fail(QStringLiteral("'<' in an attribute value"));
         m_pos = static_cast<const char*>(close) + 1;
+        if (m_attributes.size() >= kMaxAttributes)
+            fail(QStringLiteral("an element has more than %1 attributes").arg(kMaxAttributes));
         m_attributes.append(Attribute{name, value});
         if (name.startsWith("xmlns:"))
             m_namespaces.append(NamespaceDeclaration{m_depth + 1, name.sliced(6), value});

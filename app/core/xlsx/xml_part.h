@@ -9,12 +9,14 @@
 // and texts are views into them, decoded only when they hold references or carriage returns), since
 // a worksheet of many thousand rows is mostly markup. It checks well-formedness and refuses what a
 // workbook never needs and an attacker would use: document type declarations (entity tricks),
-// entities other than the predefined ones and nesting deeper than kMaxDepth. Element names are
-// compared by local name, whatever prefix the document gives them. Every problem is a LockwrenError
-// naming the part.
+// entities other than the predefined ones, nesting deeper than kMaxDepth and elements with more
+// than kMaxAttributes attributes. Element names are compared by local name, whatever prefix the
+// document gives them. Every problem is a LockwrenError naming the part.
 class XmlPart {
 public:
     static constexpr int kMaxDepth = 64;
+    // Far more than any workbook element has; bounds the work of looking attributes up.
+    static constexpr int kMaxAttributes = 1000;
     enum Token { NoToken, StartElement, EndElement, Characters };
 
     XmlPart(const QByteArray& data, const QString& partName);
