@@ -294,6 +294,26 @@ private Q_SLOTS:
         const SpreadsheetExchange::ExportTable table = await(SpreadsheetExchange::prepareExport(names));
         QCOMPARE(table.undecryptable, 0);
         QCOMPARE(table.rows, expected);
+
+        // Past SQLite's sort memory: all rows tie, and their order depends on how SQLite sorts.
+        QList<DBHelper::ImportEntry> many;
+        for (int i = 0; i < 1500; ++i) {
+            many << DBHelper::ImportEntry{{},
+                                          {{"id", QStringLiteral("big%1").arg((i * 7919) % 1500)},
+                                           {"name", QStringLiteral("big %1").arg(i)},
+                                           {"account", ""},
+                                           {"password", ""},
+                                           {"notes", QString(2000, QChar(u'注'))},
+                                           {"updateTime", "2023-01-01 00:00:00"}}};
+        }
+        await(DBHelper::insertImportBatch(many));
+        QStringList recordListNames;
+        for (const QVariantMap& r : await(DBHelper::getAllPasswords()))
+            recordListNames << r["name"].toString();
+        QStringList exportNames;
+        for (const QStringList& row : await(SpreadsheetExchange::prepareExport(names)).rows)
+            exportNames << row.first();
+        QCOMPARE(exportNames, recordListNames);
     }
 
     void exportFailuresWriteNoFile_data() {

@@ -328,15 +328,30 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
 
 QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
     auto job = [](SqliteConnection& db) {
+        // getAllPasswords' very statement: SQLite's sort puts ties in an order that depends on what
+        // it sorts (rows beyond its memory go through temporary files), so only the same rows sorted
+        // the same way come out in the same order. The columns are then picked by position.
+        QHash<QString, int> position;
+        for (const QVariantMap& column : db.query(QStringLiteral("PRAGMA table_info(password)")))
+            position.insert(column.value(QStringLiteral("name")).toString(),
+                            column.value(QStringLiteral("cid")).toInt());
+        const QList<int> wanted{position.value(QStringLiteral("name"), -1),
+                                position.value(QStringLiteral("account"), -1),
+                                position.value(QStringLiteral("password"), -1),
+                                position.value(QStringLiteral("url"), -1),
+                                position.value(QStringLiteral("notes"), -1),
+                                position.value(QStringLiteral("category_id"), -1),
+                                position.value(QStringLiteral("created_time"), -1),
+                                position.value(QStringLiteral("update_time"), -1)};
         QList<ExportRecord> records;
-        // The same order as getAllPasswords, ties included: the same scan and sort.
-        db.forEachRow(QStringLiteral("SELECT name, account, password, url, notes, category_id, created_time, "
-                                     "update_time FROM password "
-                                     "ORDER BY pinned DESC, sort_order DESC, update_time DESC"),
-                      {}, [&records](const SqliteRow& row) {
-                          records.append(ExportRecord{row.text(0), row.text(1), row.text(2), row.text(3),
-                                                      row.text(4), row.text(5), row.text(6), row.text(7)});
-                      });
+        db.forEachRow(
+            QStringLiteral("SELECT * FROM password ORDER BY pinned DESC, sort_order DESC, update_time DESC"),
+            {}, [&records, &wanted](const SqliteRow& row) {
+                auto text = [&row](int column) { return column < 0 ? QString() : row.text(column); };
+                records.append(ExportRecord{text(wanted[0]), text(wanted[1]), text(wanted[2]),
+                                            text(wanted[3]), text(wanted[4]), text(wanted[5]),
+                                            text(wanted[6]), text(wanted[7])});
+            });
         return records;
     };
     co_return co_await worker().run(job);
