@@ -295,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(table.undecryptable, 0);
         QCOMPARE(table.rows, expected);
 
-        // Past SQLite's sort memory: all rows tie, and their order depends on how SQLite sorts.
+        // Beyond SQLite's sort memory, and all rows tie: their order is whatever SQLite's sort gives.
         QList<DBHelper::ImportEntry> many;
         for (int i = 0; i < 1500; ++i) {
             many << DBHelper::ImportEntry{{},

@@ -328,9 +328,8 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
 
 QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
     auto job = [](SqliteConnection& db) {
-        // getAllPasswords' very statement: SQLite's sort puts ties in an order that depends on what
-        // it sorts (rows beyond its memory go through temporary files), so only the same rows sorted
-        // the same way come out in the same order. The columns are then picked by position.
+        // getAllPasswords' very statement: SQLite promises no order among ties, so only the same
+        // statement over the same rows is sure to list them alike. Columns are then taken by position.
         QHash<QString, int> position;
         for (const QVariantMap& column : db.query(QStringLiteral("PRAGMA table_info(password)")))
             position.insert(column.value(QStringLiteral("name")).toString(),
