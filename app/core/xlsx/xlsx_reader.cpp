@@ -57,11 +57,11 @@ QHash<QString, Relationship> readRelationships(ZipArchive& zip, const QString& s
     while (xml.next()) {
         if (!xml.isStart(QLatin1StringView("Relationship")))
             continue;
-        if (xml.attribute(QLatin1StringView("TargetMode")) == "External")
+        if (xml.attribute(QLatin1StringView("TargetMode")) == QLatin1String("External"))
             continue;
-        const QString id = xml.attributeText(QLatin1StringView("Id"));
-        const QString type = xml.attributeText(QLatin1StringView("Type"));
-        out.insert(id, {type, resolvePart(folder, xml.attributeText(QLatin1StringView("Target")))});
+        out.insert(xml.attribute(QLatin1StringView("Id")).toString(),
+                   {xml.attribute(QLatin1StringView("Type")).toString(),
+                    resolvePart(folder, xml.attribute(QLatin1StringView("Target")).toString())});
     }
     return out;
 }
@@ -71,35 +71,32 @@ bool typeIs(const Relationship& r, QLatin1StringView kind) {
 }
 
 // Text of the <t> elements inside the current element (<si> or <is>), phonetic runs left out.
-// buffer is the caller's, reused from item to item.
-QString stringItemText(XmlPart& xml, QLatin1StringView element, QByteArray& buffer) {
-    buffer.resize(0);
+QString stringItemText(XmlPart& xml, QLatin1StringView element) {
+    QString text;
     bool inText = false;
     while (xml.next()) {
-        if (xml.isEnd(element)) {
-            QString text = QString::fromUtf8(buffer);
-            return buffer.contains("_x") ? CellText::unescapeOoxml(text) : text;
-        }
+        if (xml.isEnd(element))
+            return CellText::unescapeOoxml(text);
         if (xml.isStart(QLatin1StringView("rPh")) || xml.isStart(QLatin1StringView("phoneticPr"))) {
             xml.skipElement();
         } else if (xml.isStart(QLatin1StringView("t"))) {
             inText = true;
         } else if (xml.isEnd(QLatin1StringView("t"))) {
             inText = false;
-        } else if (inText && xml.token() == XmlPart::Characters) {
-            buffer += xml.text();
+        } else if (inText && xml.token() == QXmlStreamReader::Characters) {
+            text += xml.text();
         }
     }
     xml.fail(QStringLiteral("unexpected end of document"));
 }
 
-// Characters up to the end of the current element, in UTF-8.
-void elementText(XmlPart& xml, QLatin1StringView element, QByteArray& text) {
-    text.resize(0);
+// Characters up to the end of the current element.
+QString elementText(XmlPart& xml, QLatin1StringView element) {
+    QString text;
     while (xml.next()) {
         if (xml.isEnd(element))
-            return;
-        if (xml.token() == XmlPart::Characters)
+            return text;
+        if (xml.token() == QXmlStreamReader::Characters)
             text += xml.text();
     }
     xml.fail(QStringLiteral("unexpected end of document"));
@@ -108,10 +105,9 @@ void elementText(XmlPart& xml, QLatin1StringView element, QByteArray& text) {
 QList<QString> readSharedStrings(ZipArchive& zip, const QString& part) {
     QList<QString> strings;
     XmlPart xml(zip.read(part), part);
-    QByteArray buffer;
     while (xml.next()) {
         if (xml.isStart(QLatin1StringView("si")))
-            strings << stringItemText(xml, QLatin1StringView("si"), buffer);
+            strings << stringItemText(xml, QLatin1StringView("si"));
     }
     return strings;
 }
@@ -124,8 +120,8 @@ QList<CellText::DateKind> readCellFormats(ZipArchive& zip, const QString& part) 
     bool inCellXfs = false;
     while (xml.next()) {
         if (xml.isStart(QLatin1StringView("numFmt"))) {
-            const int id = xml.attribute(QLatin1StringView("numFmtId")).toInt();
-            customCodes.insert(id, xml.attributeText(QLatin1StringView("formatCode")));
+            customCodes.insert(xml.attribute(QLatin1StringView("numFmtId")).toInt(),
+                               xml.attribute(QLatin1StringView("formatCode")).toString());
         } else if (xml.isStart(QLatin1StringView("cellXfs"))) {
             inCellXfs = true;
         } else if (xml.isEnd(QLatin1StringView("cellXfs"))) {
@@ -152,56 +148,6 @@ QString cellName(int column, int row) {
     return letters + QString::number(row + 1);
 }
 
-// "A1" in a worksheet's bytes; see XlsxReader::parseCellReference.
-bool parseReference(QByteArrayView ref, int* column, int* row) {
-    qsizetype i = 0;
-    int col = 0;
-    while (i < ref.size() && i < 4) {
-        const char c = ref[i];
-        if (c >= 'a' && c <= 'z')
-            col = col * 26 + (c - 'a' + 1);
-        else if (c >= 'A' && c <= 'Z')
-            col = col * 26 + (c - 'A' + 1);
-        else
-            break;
-        ++i;
-    }
-    if (i == 0 || i > 3 || col > kMaxColumns)
-        return false;
-    const QByteArrayView digits = ref.sliced(i);
-    if (digits.isEmpty() || digits.size() > 7 || digits[0] == '0')
-        return false;
-    int number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number > kMaxRows)
-        return false;
-    *column = col - 1;
-    *row = number - 1;
-    return true;
-}
-
-enum class CellType { Number, SharedString, InlineString, Boolean, FormulaString, Error, Date };
-
-CellType cellTypeOf(QByteArrayView t) {
-    if (t == "s")
-        return CellType::SharedString;
-    if (t == "inlineStr")
-        return CellType::InlineString;
-    if (t == "b")
-        return CellType::Boolean;
-    if (t == "str")
-        return CellType::FormulaString;
-    if (t == "e")
-        return CellType::Error;
-    if (t == "d")
-        return CellType::Date;
-    return CellType::Number; // "n", none, or one this reader does not know
-}
-
 struct Cell {
     int column = -1;
     int row = -1;
@@ -209,53 +155,44 @@ struct Cell {
     QString text;
 };
 
-// Buffers reused from cell to cell: a worksheet has many thousand of them.
-struct CellBuffers {
-    QByteArray value;
-    QByteArray inlineText;
-};
-
-Cell readCell(XmlPart& xml, int rowIndex, int nextColumn, const Styles& styles, CellBuffers& buffers) {
+Cell readCell(XmlPart& xml, int rowIndex, int nextColumn, const Styles& styles) {
     Cell cell;
-    const QByteArrayView ref = xml.attribute(QLatin1StringView("r"));
+    const QStringView ref = xml.attribute(QLatin1StringView("r"));
     if (ref.isEmpty()) {
         cell.column = nextColumn;
         cell.row = rowIndex;
         if (cell.column >= kMaxColumns)
             xml.fail(QStringLiteral("a row has more than %1 columns").arg(kMaxColumns));
-    } else if (!parseReference(ref, &cell.column, &cell.row)) {
-        xml.fail(QStringLiteral("cell reference %1 is not within A1:XFD1048576")
-                     .arg(QString::fromUtf8(ref.first(qMin<qsizetype>(ref.size(), 32)))));
+    } else if (!XlsxReader::parseCellReference(ref, &cell.column, &cell.row)) {
+        xml.fail(QStringLiteral("cell reference %1 is not within A1:XFD1048576").arg(ref.left(32)));
     }
-    const CellType type = cellTypeOf(xml.attribute(QLatin1StringView("t")));
+    const QString type = xml.attribute(QLatin1StringView("t")).toString();
     bool styleOk = false;
     const int style = xml.attribute(QLatin1StringView("s")).toInt(&styleOk);
-    QByteArray& value = buffers.value;
-    value.resize(0);
+    QString value;
     bool hasV = false;
     bool hasInline = false;
     while (xml.next()) {
         if (xml.isEnd(QLatin1StringView("c")))
             break;
         if (xml.isStart(QLatin1StringView("v"))) {
-            elementText(xml, QLatin1StringView("v"), value);
+            value = elementText(xml, QLatin1StringView("v"));
             hasV = true;
         } else if (xml.isStart(QLatin1StringView("is"))) {
-            cell.text = stringItemText(xml, QLatin1StringView("is"), buffers.inlineText);
+            cell.text = stringItemText(xml, QLatin1StringView("is"));
             hasInline = true;
-        } else if (xml.token() == XmlPart::StartElement) {
+        } else if (xml.token() == QXmlStreamReader::StartElement) {
             xml.skipElement(); // formula, extensions
         }
     }
-    if (type == CellType::InlineString) {
+    if (type == QLatin1String("inlineStr")) {
         cell.hasValue = hasInline;
         return cell;
     }
     if (!hasV)
         return cell;
     cell.hasValue = true;
-    switch (type) {
-    case CellType::SharedString: {
+    if (type == QLatin1String("s")) {
         bool ok = false;
         const int index = value.trimmed().toInt(&ok);
         if (!ok || index < 0 || index >= styles.sharedStrings.size()) {
@@ -263,31 +200,23 @@ Cell readCell(XmlPart& xml, int rowIndex, int nextColumn, const Styles& styles, 
                 xml.fail(QStringLiteral("cell %1 refers to a shared string, but the workbook has none")
                              .arg(cellName(cell.column, cell.row)));
             xml.fail(QStringLiteral("cell %1 refers to shared string %2, which does not exist")
-                         .arg(cellName(cell.column, cell.row), QString::fromUtf8(value.left(32))));
+                         .arg(cellName(cell.column, cell.row), value.left(32)));
         }
         cell.text = styles.sharedStrings.at(index);
-        break;
-    }
-    case CellType::Boolean: {
-        const QByteArray v = value.trimmed();
-        cell.text = v == "1"   ? QStringLiteral("true")
-                    : v == "0" ? QStringLiteral("false")
-                               : QString::fromUtf8(value);
-        break;
-    }
-    case CellType::FormulaString:
-    case CellType::Error:
-        cell.text = CellText::unescapeOoxml(QString::fromUtf8(value));
-        break;
-    case CellType::Date:
-        cell.text = QString::fromUtf8(value).trimmed();
-        break;
-    case CellType::InlineString:
-    case CellType::Number: {
+    } else if (type == QLatin1String("b")) {
+        const QString v = value.trimmed();
+        cell.text = v == QLatin1String("1")   ? QStringLiteral("true")
+                    : v == QLatin1String("0") ? QStringLiteral("false")
+                                              : value;
+    } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+        cell.text = CellText::unescapeOoxml(value);
+    } else if (type == QLatin1String("d")) {
+        cell.text = value.trimmed();
+    } else {
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
         if (!ok) {
-            cell.text = QString::fromUtf8(value);
+            cell.text = value;
         } else {
             const CellText::DateKind kind = styleOk && style >= 0 && style < styles.formats.size()
                                                 ? styles.formats.at(style)
@@ -296,8 +225,6 @@ Cell readCell(XmlPart& xml, int rowIndex, int nextColumn, const Styles& styles, 
                             ? CellText::number(number)
                             : CellText::dateSerial(number, kind, styles.date1904);
         }
-        break;
-    }
     }
     return cell;
 }
@@ -333,26 +260,24 @@ XlsxSheet readSheet(ZipArchive& zip, const QString& name, const QString& part, c
     int rowIndex = -1; // the current <row>, or the last one
     int nextColumn = 0;
     bool ordered = true;
-    CellBuffers buffers;
     while (xml.next()) {
         if (xml.isStart(QLatin1StringView("row"))) {
-            const QByteArrayView r = xml.attribute(QLatin1StringView("r"));
+            const QStringView r = xml.attribute(QLatin1StringView("r"));
             if (r.isEmpty()) {
                 ++rowIndex;
             } else {
                 bool ok = false;
                 const int number = r.toInt(&ok);
                 if (!ok || number < 1 || number > kMaxRows)
-                    xml.fail(QStringLiteral("row number %1 is not within 1 to %2")
-                                 .arg(QString::fromUtf8(r.first(qMin<qsizetype>(r.size(), 32))))
-                                 .arg(kMaxRows));
+                    xml.fail(
+                        QStringLiteral("row number %1 is not within 1 to %2").arg(r.left(32)).arg(kMaxRows));
                 rowIndex = number - 1;
             }
             if (rowIndex >= kMaxRows)
                 xml.fail(QStringLiteral("more than %1 rows").arg(kMaxRows));
             nextColumn = 0;
         } else if (xml.isStart(QLatin1StringView("c"))) {
-            Cell cell = readCell(xml, qMax(rowIndex, 0), nextColumn, styles, buffers);
+            Cell cell = readCell(xml, qMax(rowIndex, 0), nextColumn, styles);
             nextColumn = cell.column + 1;
             if (!cell.hasValue)
                 continue;
@@ -432,12 +357,12 @@ XlsxWorkbook XlsxReader::read(const QByteArray& file, const Options& options) {
         XmlPart xml(zip.read(workbookPart), workbookPart);
         while (xml.next()) {
             if (xml.isStart(QLatin1StringView("workbookPr"))) {
-                const QByteArrayView d = xml.attribute(QLatin1StringView("date1904"));
-                styles.date1904 = d == "1" || d == "true";
+                const QStringView d = xml.attribute(QLatin1StringView("date1904"));
+                styles.date1904 = d == QLatin1String("1") || d == QLatin1String("true");
             } else if (xml.isStart(QLatin1StringView("sheet"))) {
                 const auto rel = rels.constFind(xml.relationshipId());
                 if (rel != rels.cend() && typeIs(*rel, QLatin1StringView("worksheet")))
-                    entries << SheetEntry{xml.attributeText(QLatin1StringView("name")), rel->target};
+                    entries << SheetEntry{xml.attribute(QLatin1StringView("name")).toString(), rel->target};
             }
         }
     }
