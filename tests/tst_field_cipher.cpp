@@ -219,6 +219,61 @@ private Q_SLOTS:
         QCOMPARE(CryptoUtil::decryptWithKey(stored, key), QStringLiteral("a\uFFFDb"));
     }
 
+    // The bulk opener keeps one cipher context from text to text: every outcome, including those
+    // after a failed text, must equal the single decryption's.
+    void bulkOpenerAgreesWithSingleDecryption() {
+        const QByteArray key(32, 3);
+        auto sealed = [&key](const QByteArray& plain, const QByteArray& nonce) {
+            return QStringLiteral("v1:") + QString::fromLatin1(nonce.toBase64()) + ':' +
+                   QString::fromLatin1(CryptoUtil::aesGcmSeal(key, nonce, plain).toBase64());
+        };
+        const QString good =
+            CryptoUtil::encryptWithKey(QStringLiteral("第一 pass:word"), key, QByteArray(12, 1));
+        const QStringList texts{
+            good,
+            withLastCharChanged(good), // fails authentication
+            CryptoUtil::encryptWithKey(QStringLiteral("after a failure"), key, QByteArray(12, 2)),
+            CryptoUtil::encryptWithKey(QStringLiteral("other key"), QByteArray(32, 4), QByteArray(12, 3)),
+            CryptoUtil::encryptWithKey(QString(), key, QByteArray(12, 5)), // empty plain text
+            sealed("ï»¿"
+                   "bom kept",
+                   QByteArray(12, 6)),
+            sealed("aÿ"
+                   "b",
+                   QByteArray(12, 7)),
+            sealed("eight-byte nonce", QByteArray(8, 8)),
+            sealed("sixteen-byte nonce", QByteArray(16, 9)),
+            QStringLiteral("v1:AAAA:AAAA"), // shorter than a tag
+            QStringLiteral("v1:@@@@@@@@@@@@@@@@:AAAAAAAAAAAAAAAAAAAAAA=="),
+            QStringLiteral("v1:AAAAAAAAAAAAAAAA:AAAA:AAAA"),
+            QStringLiteral("v1::AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
+            QStringLiteral("plain old text"),
+            good};
+        FieldOpener opener(key);
+        for (const QString& text : texts) {
+            QString single, bulk;
+            const QString singleError =
+                thrownMessage([&] { single = CryptoUtil::decryptWithKey(text, key); });
+            const QString bulkError = thrownMessage([&] { bulk = opener.decrypt(text); });
+            QCOMPARE(bulkError, singleError);
+            QCOMPARE(bulk, single);
+        }
+        QCOMPARE(opener.decrypt(good), QStringLiteral("第一 pass:word"));
+
+        // The bulk sealer gives the single encryption's text for the same nonce, text after text.
+        FieldSealer sealer(key);
+        const QStringList plains{QStringLiteral("第一 pass:word"), QString(), QString(3000, 'x'),
+                                 QStringLiteral("\uFEFFbom"), QStringLiteral("last")};
+        for (int i = 0; i < plains.size(); ++i) {
+            const QByteArray nonce(i == 3 ? 8 : 12, char(20 + i)); // one unusual nonce length
+            QCOMPARE(sealer.encrypt(plains[i], nonce), CryptoUtil::encryptWithKey(plains[i], key, nonce));
+        }
+
+        FieldOpener wrongLength(QByteArray(16, 1));
+        QCOMPARE(thrownMessage([&] { wrongLength.decrypt(good); }),
+                 thrownMessage([&] { CryptoUtil::decryptWithKey(good, QByteArray(16, 1)); }));
+    }
+
     // A field as the vault stores it, read back from the file, opens with Python's AESGCM given the
     // key entry's text; and a field sealed by Python opens here.
     void agreesWithIndependentImplementation() {

@@ -263,6 +263,59 @@ private Q_SLOTS:
         QVERIFY(ownerOnly(path));
     }
 
+    // The export reads the vault its own way; its rows must be the record list's, in the record
+    // list's order, ties of pin, manual order and update time included, NULL columns as "".
+    void exportFollowsTheRecordListOrder() {
+        FreshVault vault;
+        const QHash<QString, QString> names{{"cat_email", "邮箱"}};
+        for (int i = 0; i < 40; ++i) {
+            const QString id = QString::number((i * 17) % 40); // stored out of id order
+            QVariantMap r = record(id, "n" + id, i % 5 ? "p" + id : QString(), i % 2 ? "cat_email" : "",
+                                   i % 3 ? "2024-01-01 00:00:00" : "2024-02-01 00:00:00");
+            r.insert("pinned", i % 7 == 0 ? 1 : 0);
+            r.insert("sort_order", i % 4 == 0 ? 2 : 0);
+            if (i % 6 == 0) {
+                r.remove("url");
+                r.remove("notes");
+            }
+            await(DBHelper::insertPassword(r));
+        }
+        QList<QStringList> expected;
+        for (const QVariantMap& r : await(DBHelper::getAllPasswords())) {
+            expected << QStringList{r["name"].toString(),
+                                    r["account"].toString(),
+                                    await(CryptoUtil::safeDecrypt(r["password"].toString())),
+                                    r["url"].toString(),
+                                    r["notes"].toString(),
+                                    names.value(r["category_id"].toString(), "未分类"),
+                                    r["created_time"].toString(),
+                                    r["update_time"].toString()};
+        }
+        const SpreadsheetExchange::ExportTable table = await(SpreadsheetExchange::prepareExport(names));
+        QCOMPARE(table.undecryptable, 0);
+        QCOMPARE(table.rows, expected);
+
+        // Beyond SQLite's sort memory, and all rows tie: their order is whatever SQLite's sort gives.
+        QList<DBHelper::ImportEntry> many;
+        for (int i = 0; i < 1500; ++i) {
+            many << DBHelper::ImportEntry{{},
+                                          {{"id", QStringLiteral("big%1").arg((i * 7919) % 1500)},
+                                           {"name", QStringLiteral("big %1").arg(i)},
+                                           {"account", ""},
+                                           {"password", ""},
+                                           {"notes", QString(2000, QChar(u'注'))},
+                                           {"updateTime", "2023-01-01 00:00:00"}}};
+        }
+        await(DBHelper::insertImportBatch(many));
+        QStringList recordListNames;
+        for (const QVariantMap& r : await(DBHelper::getAllPasswords()))
+            recordListNames << r["name"].toString();
+        QStringList exportNames;
+        for (const QStringList& row : await(SpreadsheetExchange::prepareExport(names)).rows)
+            exportNames << row.first();
+        QCOMPARE(exportNames, recordListNames);
+    }
+
     void exportFailuresWriteNoFile_data() {
         QTest::addColumn<bool>("withRecord");
         QTest::addColumn<QString>("toast");

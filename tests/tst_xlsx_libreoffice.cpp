@@ -1,5 +1,6 @@
 // Workbooks LibreOffice writes, read back: a peer of its own, since LibreOffice takes long to start.
 #include "core/xlsx/xlsx_reader.h"
+#include "core/xlsx/xlsx_writer.h"
 
 #include "support/peer_programs.h"
 
@@ -66,6 +67,43 @@ private Q_SLOTS:
                               "3:时间|12:34:56|-3.25|false|全部", "4:名称|账号"}));
         QCOMPARE(book.sheets[1].name, QStringLiteral("第二页"));
         QCOMPARE(rowsOf(book.sheets[1]), (QStringList{"0:名称", "1:x"}));
+    }
+
+    // Our own workbook, opened and saved again by LibreOffice: every cell comes back as the text we
+    // wrote, none taken for a formula, number, date or truth value.
+    void libreOfficeKeepsOurTexts() {
+        QTemporaryDir dir;
+        const QString ours = dir.filePath("ours.xlsx");
+        const QStringList texts{"=1+1",   "=SUM(A1:A2)", "0123",          "1e5",
+                                "TRUE",   "2024-05-01",  " two  spaces ", "a & b < c > d \"e\" 'f'",
+                                "名称 🔑", "line\nbreak"};
+        XlsxWriter writer(ours);
+        const int template_ = writer.addWorksheet("Template");
+        writer.setTextColumns(template_, 0, 5, 22);
+        const int plain = writer.addWorksheet("Passwords");
+        writer.setColumnWidth(plain, 0, 7, 22);
+        for (int i = 0; i < texts.size(); ++i) {
+            writer.writeText(template_, i, i % 6, texts[i]);
+            writer.writeText(plain, i, 0, texts[i]);
+            writer.writeText(plain, i, 1, QString());
+            writer.writeText(plain, i, 2, texts[i]);
+        }
+        writer.close();
+
+        const QString again = PeerPrograms::convertWithLibreOffice(ours, dir.filePath("out"));
+        if (again.isEmpty())
+            QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs libreoffice-calc-nogui)");
+        const XlsxWorkbook book = XlsxReader::readFile(again);
+        QCOMPARE(book.sheets.size(), 2);
+        QCOMPARE(book.sheets[0].name, QStringLiteral("Template"));
+        QCOMPARE(book.sheets[1].name, QStringLiteral("Passwords"));
+        QStringList expectedTemplate, expectedPlain;
+        for (int i = 0; i < texts.size(); ++i) {
+            expectedTemplate << QString::number(i) + ':' + QString(i % 6, '|') + texts[i];
+            expectedPlain << QString::number(i) + ':' + texts[i] + "||" + texts[i];
+        }
+        QCOMPARE(rowsOf(book.sheets[0]), expectedTemplate);
+        QCOMPARE(rowsOf(book.sheets[1]), expectedPlain);
     }
 };
 

@@ -92,6 +92,29 @@ QString stylesWith(const QList<int>& ids, const QString& customFormats = {}) {
         .arg(customFormats, xfs);
 }
 
+// A workbook whose one worksheet part is exactly the bytes given.
+QByteArray workbookWithSheetPart(const QByteArray& part) {
+    const QString rel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+    return ZipBuilder::build(
+        {{"xl/workbook.xml",
+          QStringLiteral(
+              "<workbook xmlns:r=\"%1\"><sheets><sheet name=\"S\" r:id=\"a\"/></sheets></workbook>")
+              .arg(rel)
+              .toUtf8()},
+         {"xl/_rels/workbook.xml.rels",
+          QStringLiteral("<Relationships><Relationship Id=\"a\" Type=\"%1/worksheet\" "
+                         "Target=\"worksheets/sheet1.xml\"/></Relationships>")
+              .arg(rel)
+              .toUtf8()},
+         {"xl/worksheets/sheet1.xml", part}});
+}
+
+QByteArray utf16WithBom(const QString& text) {
+    QByteArray out("\xff\xfe");
+    out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return out;
+}
+
 QString textOf(const XlsxWorkbook& book, int sheet, int row, int column) {
     for (const XlsxRow& r : book.sheets.value(sheet).rows) {
         if (r.index == row)
@@ -318,6 +341,53 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(book.sheets[0]), rows);
     }
 
+    // Forms of markup any XML writer may use: the worksheet reads the same whatever form it takes.
+    void markupForms_data() {
+        QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("references in text and attributes")
+            << wrapSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a &amp; b &lt;c&gt; &quot;d&quot; "
+                         "&apos;e&apos; &#20013;&#x6587; &#x1F511;</t></is></c><c r=\"&#66;1\" "
+                         "t=\"inline&#83;tr\"><is><t>x</t></is></c></row>")
+            << QStringList{QStringLiteral("0:a & b <c> \"d\" 'e' 中文 \U0001F511|x")};
+        QTest::newRow("CDATA, comments and processing instructions")
+            << wrapSheet("<!-- a <row> in a comment --><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>one"
+                         "<![CDATA[ <two> &amp; ]]><!-- gone -->three<?pi x?></t></is></c></row>")
+            << QStringList{"0:one <two> &amp; three"};
+        QTest::newRow("line ends folded")
+            << wrapSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb\rc\nd</t></is></c>"
+                         "<c r=\"B1\" t=\"inlineStr\"><is><t><![CDATA[e\r\nf]]></t></is></c></row>")
+            << QStringList{"0:a\nb\nc\nd|e\nf"};
+        QTest::newRow("prefixed names, single quotes, spaces")
+            << QByteArray("<?xml version='1.0'?>\n<x:worksheet "
+                          "xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>\n"
+                          "<x:sheetData><x:row r='1' ><x:c r = 'A1' t='inlineStr'><x:is><x:t>p</x:t></x:is>"
+                          "</x:c><x:c r=\"B1\"\n><x:v >2</x:v ></x:c></x:row></x:sheetData></x:worksheet >\n")
+            << QStringList{"0:p|2"};
+        QTest::newRow("UTF-16 with byte-order mark")
+            << utf16WithBom(
+                   QString::fromUtf8(
+                       wrapSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>中文 🔑</t></is></c></row>"))
+                       .replace("UTF-8", "UTF-16"))
+            << QStringList{QStringLiteral("0:中文 \U0001F511")};
+        QTest::newRow("UTF-8 byte-order mark")
+            << "\xef\xbb\xbf" + wrapSheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")
+            << QStringList{"0:5"};
+        QTest::newRow("empty value elements and cells")
+            << wrapSheet("<row r=\"1\"><c r=\"A1\"><v/></c><c r=\"B1\" t=\"inlineStr\"/><c r=\"C1\"><v>3</v>"
+                         "</c></row><row r=\"2\"/>")
+            << QStringList{"0:||3"};
+    }
+
+    void markupForms() {
+        QFETCH(QByteArray, part);
+        QFETCH(QStringList, rows);
+        const XlsxWorkbook book = XlsxReader::read(workbookWithSheetPart(part));
+        QCOMPARE(book.sheets.size(), 1);
+        QCOMPARE(rowsOf(book.sheets[0]), rows);
+    }
+
     void badInput_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("error");
@@ -355,6 +425,27 @@ private Q_SLOTS:
             << "Malformed XML in xl/worksheets/sheet1.xml";
         QTest::newRow("malformed shared strings")
             << workbook({{"S", ok}}, "<si><t>a</si>") << "Malformed XML in xl/sharedStrings.xml";
+        const QByteArray cell("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row>");
+        QTest::newRow("end tag of another element")
+            << workbook({{"S", "<row r=\"1\"><c r=\"A1\"><v>1</w></c></row>"}}) << "tag mismatch";
+        QTest::newRow("entity without declaration")
+            << workbook({{"S", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row>"}})
+            << "not declared";
+        QTest::newRow("reference to character zero")
+            << workbook({{"S", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&#0;</t></is></c></row>"}})
+            << "invalid character reference";
+        QTest::newRow("attribute value without quotes")
+            << workbook({{"S", "<row r=1><c r=\"A1\"><v>1</v></c></row>"}}) << "Expected ''' or '\"'";
+        QTest::newRow("second root element")
+            << workbookWithSheetPart(wrapSheet(cell) + "<worksheet/>") << "extra content";
+        QTest::newRow("text after the root element")
+            << workbookWithSheetPart(wrapSheet(cell) + "junk") << "Extra content at end of document";
+        QTest::newRow("cut-off part") << workbookWithSheetPart(wrapSheet(cell).chopped(20))
+                                      << "Malformed XML in xl/worksheets/sheet1.xml";
+        QTest::newRow("unterminated comment")
+            << workbookWithSheetPart(wrapSheet(cell).replace("<sheetData>", "<sheetData><!-- x"))
+            << "Premature end of document";
+        QTest::newRow("empty part") << workbookWithSheetPart("") << "premature end of document";
         QTest::newRow("entity expansion")
             << ZipBuilder::build(
                    {{"xl/workbook.xml",

@@ -33,6 +33,10 @@ struct ImportPlan {
     QSet<QString> usedPasswordIds;
     int queued = 0;
     bool categoryCreated = false;
+    // The local time text of the last second seen: formatting it for every row costs more than the
+    // rest of the row together.
+    qint64 timestampSecond = -1;
+    QString timestamp;
 };
 
 // One item of the import in workbook order: a worksheet's console line or a row to store.
@@ -42,15 +46,28 @@ struct ImportItem {
 };
 
 struct PreparedBatch {
-    QList<DBHelper::ImportEntry> entries;
     QList<SqlStatement> statements;
+    QList<qsizetype> rowEnds; // for each row, the end of its statements (its categories, then its record)
+    int rows() const { return int(rowEnds.size()); }
 };
 
 // Turns rows into records with their ids, categories and encrypted passwords, and the statements
 // that store them. Runs on a worker thread: none of it needs the user-interface thread.
 PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, const BulkKey* key) {
     PreparedBatch batch;
-    batch.entries.reserve(items.size());
+    batch.statements.reserve(items.size());
+    batch.rowEnds.reserve(items.size());
+    // One draw of the random source for the whole batch: a nonce per row with a password.
+    qsizetype withPassword = 0;
+    for (const ImportItem& item : items) {
+        if (item.sheetLine.isEmpty() && !item.row.text(2).isEmpty())
+            ++withPassword;
+    }
+    const QByteArray nonces = SecureRandom::bytes(int(withPassword * CryptoUtil::kNonceLength));
+    qsizetype nextNonce = 0;
+    std::optional<FieldSealer> sealer;
+    if (withPassword > 0)
+        sealer.emplace(key->bytes());
     for (const ImportItem& item : items) {
         if (!item.sheetLine.isEmpty()) {
             Console::line(item.sheetLine);
@@ -58,16 +75,22 @@ PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, con
         }
         const XlsxRow& row = item.row;
         const QString name = row.text(0);
-        Console::line(QStringLiteral("正在导入第 %1 行: %2").arg(row.index).arg(name));
+        Console::line(QStringLiteral("正在导入第 ") + QString::number(row.index) + QStringLiteral(" 行: ") +
+                      name);
         QString categoryName = row.text(5);
         if (categoryName.isEmpty() || categoryName == SpreadsheetExchange::kAllCategoryName)
             categoryName = SpreadsheetExchange::kOtherCategory;
 
-        const QDateTime now = Clock::currentDateTime();
-        const QString timestamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QString millis = QString::number(now.toMSecsSinceEpoch());
+        const qint64 nowMs = Clock::currentMSecsSinceEpoch();
+        const qint64 second = nowMs >= 0 ? nowMs / 1000 : (nowMs - 999) / 1000;
+        if (second != plan.timestampSecond) {
+            plan.timestampSecond = second;
+            plan.timestamp =
+                QDateTime::fromMSecsSinceEpoch(nowMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        const QString& timestamp = plan.timestamp;
+        const QString millis = QString::number(nowMs);
 
-        DBHelper::ImportEntry entry;
         auto found = plan.categoryIdByName.constFind(categoryName);
         QString categoryId;
         if (found != plan.categoryIdByName.cend()) {
@@ -77,39 +100,38 @@ PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, con
             categoryId = SpreadsheetExchange::uniqueId(QStringLiteral("cat_") + millis + QLatin1Char('_') +
                                                            QString::number(plan.queued),
                                                        plan.usedCategoryIds);
-            entry.categories << QVariantMap{
-                {QStringLiteral("id"), categoryId},          {QStringLiteral("name"), categoryName},
-                {QStringLiteral("sort_order"), 99},          {QStringLiteral("is_active"), 1},
-                {QStringLiteral("created_time"), timestamp}, {QStringLiteral("update_time"), timestamp},
-                {QStringLiteral("icon"), kCategoryIcon},     {QStringLiteral("color"), kCategoryColor}};
+            batch.statements << DBHelper::importCategoryStatement(
+                QVariantMap{{QStringLiteral("id"), categoryId},
+                            {QStringLiteral("name"), categoryName},
+                            {QStringLiteral("sort_order"), 99},
+                            {QStringLiteral("is_active"), 1},
+                            {QStringLiteral("created_time"), timestamp},
+                            {QStringLiteral("update_time"), timestamp},
+                            {QStringLiteral("icon"), kCategoryIcon},
+                            {QStringLiteral("color"), kCategoryColor}});
             plan.categoryIdByName.insert(categoryName, categoryId);
             plan.categoryCreated = true;
         }
         // Rows with the same index on two worksheets, stored within one millisecond, would share an
         // id, and the second insert would silently replace the first.
-        const QString id = SpreadsheetExchange::uniqueId(
-            millis + QLatin1Char('_') + QString::number(row.index), plan.usedPasswordIds);
+        DBHelper::ImportRecord record;
+        record.id = SpreadsheetExchange::uniqueId(millis + QLatin1Char('_') + QString::number(row.index),
+                                                  plan.usedPasswordIds);
+        record.name = name;
+        record.account = row.text(1);
         const QString plainPassword = row.text(2);
-        entry.record =
-            QVariantMap{{QStringLiteral("id"), id},
-                        {QStringLiteral("name"), name},
-                        {QStringLiteral("account"), row.text(1)},
-                        {QStringLiteral("password"),
-                         plainPassword.isEmpty()
-                             ? QString()
-                             : CryptoUtil::encryptWithKey(plainPassword, key->bytes(),
-                                                          SecureRandom::bytes(CryptoUtil::kNonceLength))},
-                        {QStringLiteral("url"), row.text(3)},
-                        {QStringLiteral("notes"), row.text(4)},
-                        {QStringLiteral("category_id"), categoryId},
-                        {QStringLiteral("createdTime"), timestamp},
-                        {QStringLiteral("updateTime"), timestamp},
-                        {QStringLiteral("liked"), false},
-                        {QStringLiteral("sort_order"), 0}};
-        batch.entries << std::move(entry);
+        if (!plainPassword.isEmpty()) {
+            record.password = sealer->encrypt(plainPassword, nonces.mid(nextNonce, CryptoUtil::kNonceLength));
+            nextNonce += CryptoUtil::kNonceLength;
+        }
+        record.url = row.text(3);
+        record.notes = row.text(4);
+        record.categoryId = categoryId;
+        record.timestamp = timestamp;
+        batch.statements << DBHelper::importRecordStatement(record);
+        batch.rowEnds << batch.statements.size();
         ++plan.queued;
     }
-    batch.statements = DBHelper::importBatchStatements(batch.entries);
     return batch;
 }
 
@@ -181,9 +203,9 @@ private:
         co_await finishStoring(); // a failure of the batch before wins: its rows come first
         if (failure)
             throw LockwrenError(*failure);
-        if (batch.entries.isEmpty())
+        if (batch.rowEnds.isEmpty())
             co_return;
-        m_storingEntries = std::move(batch.entries);
+        m_storingBatch = batch;
         m_storing.emplace(m_db->transaction(std::move(batch.statements)));
     }
 
@@ -194,20 +216,22 @@ private:
             co_return;
         QCoro::Task<qint64> storing = std::move(*m_storing);
         m_storing.reset();
-        const QList<DBHelper::ImportEntry> entries = std::move(m_storingEntries);
-        m_storingEntries.clear();
+        const PreparedBatch batch = std::move(m_storingBatch);
+        m_storingBatch = {};
         bool batchFailed = false;
         try {
             co_await storing;
-            m_imported += int(entries.size());
+            m_imported += batch.rows();
         } catch (const std::exception&) {
             batchFailed = true;
         }
         if (batchFailed) {
-            for (const DBHelper::ImportEntry& entry : entries) {
-                QList<DBHelper::ImportEntry> one{entry};
-                co_await DBHelper::insertImportBatch(one); // the failing row ends the import here
+            qsizetype begin = 0;
+            for (const qsizetype end : batch.rowEnds) {
+                QList<SqlStatement> one = batch.statements.mid(begin, end - begin);
+                co_await m_db->transaction(std::move(one)); // the failing row ends the import here
                 ++m_imported;
+                begin = end;
             }
         }
         if (m_progress)
@@ -221,7 +245,7 @@ private:
     int m_rowsQueued = 0;
     std::shared_ptr<const BulkKey> m_key;
     std::optional<QCoro::Task<qint64>> m_storing;
-    QList<DBHelper::ImportEntry> m_storingEntries;
+    PreparedBatch m_storingBatch; // kept to store row by row if the batch fails
     int m_imported = 0;
 };
 } // namespace
@@ -267,12 +291,12 @@ QCoro::Task<void> SpreadsheetExchange::writeTemplate(QString path) {
 
 QCoro::Task<SpreadsheetExchange::ExportTable>
 SpreadsheetExchange::prepareExport(QHash<QString, QString> categoryNames, Progress progress) {
-    const QList<QVariantMap> records = co_await DBHelper::getAllPasswords();
+    const QList<DBHelper::ExportRecord> records = co_await DBHelper::getExportRecords();
     if (records.isEmpty())
         co_return ExportTable{};
     std::shared_ptr<const BulkKey> key;
-    for (const QVariantMap& record : records) {
-        if (!text(record, "password").isEmpty()) {
+    for (const DBHelper::ExportRecord& record : records) {
+        if (!record.password.isEmpty()) {
             // A key that cannot be read ends the export: a file of cipher texts would look like success.
             key = co_await BulkKey::read();
             break;
@@ -281,24 +305,23 @@ SpreadsheetExchange::prepareExport(QHash<QString, QString> categoryNames, Progre
     auto build = [records, categoryNames, key, progress]() {
         ExportTable table;
         table.rows.reserve(records.size());
+        std::optional<FieldOpener> opener;
+        if (key)
+            opener.emplace(key->bytes());
         for (qsizetype i = 0; i < records.size(); ++i) {
-            const QVariantMap& record = records.at(i);
-            QString password = text(record, "password");
+            const DBHelper::ExportRecord& record = records.at(i);
+            QString password = record.password;
             if (!password.isEmpty()) {
                 try {
-                    password = CryptoUtil::decryptWithKey(password, key->bytes());
+                    password = opener->decrypt(password);
                 } catch (const std::exception&) {
                     ++table.undecryptable; // written as stored
                 }
             }
-            table.rows << QStringList{text(record, "name"),
-                                      text(record, "account"),
-                                      password,
-                                      text(record, "url"),
-                                      text(record, "notes"),
-                                      categoryNames.value(text(record, "category_id"), kUncategorised),
-                                      text(record, "created_time"),
-                                      text(record, "update_time")};
+            table.rows << QStringList{
+                record.name,        record.account,   password,
+                record.url,         record.notes,     categoryNames.value(record.categoryId, kUncategorised),
+                record.createdTime, record.updateTime};
             if (progress && (i + 1) % kProgressEvery == 0) {
                 const int done = int(i + 1);
                 OffThread::toUiThread([progress, done] { progress(done); });

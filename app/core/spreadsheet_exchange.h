@@ -26,7 +26,7 @@ inline const QString kOtherCategory = QStringLiteral("其他");
 inline const QString kAllCategoryName = QStringLiteral("全部");
 inline const QString kNameHeader = QStringLiteral("名称");
 // Import rows are stored in transactions of this many records.
-constexpr int kImportBatchRows = 500;
+constexpr int kImportBatchRows = 2000;
 
 QStringList templateHeader();
 QStringList exportHeader();

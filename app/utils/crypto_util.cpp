@@ -61,10 +61,12 @@ struct Pieces {
 };
 
 Pieces splitStored(const QString& stored) {
-    const QStringList pieces = stored.split(QLatin1Char(':'));
-    if (pieces.size() != 3 || pieces.at(0) != QLatin1String("v1"))
+    // Exactly "v1:" nonce ":" sealed, with no further colon.
+    const qsizetype second = stored.indexOf(QLatin1Char(':'), 3);
+    if (!stored.startsWith(QLatin1String("v1:")) || second < 0 ||
+        stored.indexOf(QLatin1Char(':'), second + 1) >= 0)
         throw LockwrenError(QStringLiteral("Invalid format"));
-    return {strictBase64(pieces.at(1)), strictBase64(pieces.at(2))};
+    return {strictBase64(stored.sliced(3, second - 3)), strictBase64(stored.sliced(second + 1))};
 }
 
 // Malformed UTF-8 becomes U+FFFD rather than an error. A leading U+FEFF belongs to the secret: it is
@@ -153,4 +155,87 @@ QCoro::Task<QString> CryptoUtil::safeDecrypt(QString stored) {
     } catch (const std::exception&) {
         co_return stored;
     }
+}
+
+FieldOpener::FieldOpener(const QByteArray& key) : m_key(key) {
+    if (key.size() != 32)
+        return; // every decrypt fails as decryptWithKey does
+    m_context = EVP_CIPHER_CTX_new();
+    if (m_context && EVP_DecryptInit_ex(m_context, EVP_aes_256_gcm(), nullptr, bytesOf(key), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(m_context);
+        m_context = nullptr;
+    }
+}
+
+FieldOpener::~FieldOpener() {
+    EVP_CIPHER_CTX_free(m_context);
+}
+
+QString FieldOpener::decrypt(const QString& stored) {
+    const Pieces pieces = splitStored(stored);
+    // Only the usual nonce length reuses the context; anything else takes the general path.
+    if (!m_context || pieces.nonce.size() != CryptoUtil::kNonceLength)
+        return openPieces(pieces, m_key);
+    const QByteArray& sealed = pieces.sealed;
+    if (sealed.size() < CryptoUtil::kTagLength)
+        throw LockwrenError(QStringLiteral("Message authentication failed"));
+    const int cipherLength = int(sealed.size()) - CryptoUtil::kTagLength;
+    QByteArray tag = sealed.right(CryptoUtil::kTagLength);
+    QByteArray out(cipherLength, Qt::Uninitialized);
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    int len = 0;
+    int total = 0;
+    // A new nonce restarts the context with the key already set.
+    bool ok = EVP_DecryptInit_ex(m_context, nullptr, nullptr, nullptr, bytesOf(pieces.nonce)) == 1;
+    if (ok && cipherLength > 0) {
+        ok = EVP_DecryptUpdate(m_context, outBytes, &len, bytesOf(sealed), cipherLength) == 1;
+        total = len;
+    }
+    ok = ok && EVP_CIPHER_CTX_ctrl(m_context, EVP_CTRL_GCM_SET_TAG, CryptoUtil::kTagLength, tag.data()) == 1;
+    if (!ok)
+        throw LockwrenError(QStringLiteral("Decryption failed"));
+    if (EVP_DecryptFinal_ex(m_context, outBytes + total, &len) != 1)
+        throw LockwrenError(QStringLiteral("Message authentication failed"));
+    out.resize(total + len);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(out);
+}
+
+FieldSealer::FieldSealer(const QByteArray& key) : m_key(key) {
+    if (key.size() != 32)
+        return; // every encrypt fails as encryptWithKey does
+    m_context = EVP_CIPHER_CTX_new();
+    if (m_context && EVP_EncryptInit_ex(m_context, EVP_aes_256_gcm(), nullptr, bytesOf(key), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(m_context);
+        m_context = nullptr;
+    }
+}
+
+FieldSealer::~FieldSealer() {
+    EVP_CIPHER_CTX_free(m_context);
+}
+
+QString FieldSealer::encrypt(const QString& plain, const QByteArray& nonce) {
+    // Only the usual nonce length reuses the context; anything else takes the general path.
+    if (!m_context || nonce.size() != CryptoUtil::kNonceLength)
+        return CryptoUtil::encryptWithKey(plain, m_key, nonce);
+    const QByteArray bytes = plain.toUtf8();
+    QByteArray out(bytes.size() + CryptoUtil::kTagLength, Qt::Uninitialized);
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    int len = 0;
+    int total = 0;
+    // A new nonce restarts the context with the key already set.
+    bool ok = EVP_EncryptInit_ex(m_context, nullptr, nullptr, nullptr, bytesOf(nonce)) == 1;
+    if (ok && !bytes.isEmpty()) {
+        ok = EVP_EncryptUpdate(m_context, outBytes, &len, bytesOf(bytes), int(bytes.size())) == 1;
+        total = len;
+    }
+    ok = ok && EVP_EncryptFinal_ex(m_context, outBytes + total, &len) == 1;
+    total += len;
+    ok = ok &&
+         EVP_CIPHER_CTX_ctrl(m_context, EVP_CTRL_GCM_GET_TAG, CryptoUtil::kTagLength, outBytes + total) == 1;
+    if (!ok)
+        throw LockwrenError(QStringLiteral("Encryption failed"));
+    out.resize(total + CryptoUtil::kTagLength);
+    return joinStored(nonce, out);
 }

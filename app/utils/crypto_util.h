@@ -4,6 +4,8 @@
 #include <QCoroTask>
 #include <QString>
 
+struct evp_cipher_ctx_st;
+
 // Field cipher: "v1:" + Base64(12-byte nonce) + ":" + Base64(ciphertext + 16-byte tag), AES-256-GCM
 // under the device key, no associated data. Every call reads the key from the secret store.
 class CryptoUtil {
@@ -23,4 +25,36 @@ public:
 
     static constexpr int kNonceLength = 12;
     static constexpr int kTagLength = 16;
+};
+
+// Decrypts many field texts under one key, as CryptoUtil::decryptWithKey does, with one cipher
+// context whose key schedule is set up once (a bulk export opens every password of the vault).
+class FieldOpener {
+public:
+    explicit FieldOpener(const QByteArray& key);
+    ~FieldOpener();
+    FieldOpener(const FieldOpener&) = delete;
+    FieldOpener& operator=(const FieldOpener&) = delete;
+
+    QString decrypt(const QString& stored);
+
+private:
+    QByteArray m_key;
+    evp_cipher_ctx_st* m_context = nullptr;
+};
+
+// Encrypts many field texts under one key, as CryptoUtil::encryptWithKey does, with one cipher
+// context whose key schedule is set up once (a bulk import seals every password it reads).
+class FieldSealer {
+public:
+    explicit FieldSealer(const QByteArray& key);
+    ~FieldSealer();
+    FieldSealer(const FieldSealer&) = delete;
+    FieldSealer& operator=(const FieldSealer&) = delete;
+
+    QString encrypt(const QString& plain, const QByteArray& nonce);
+
+private:
+    QByteArray m_key;
+    evp_cipher_ctx_st* m_context = nullptr;
 };

@@ -326,6 +326,36 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
     co_return co_await worker().run(job);
 }
 
+QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
+    auto job = [](SqliteConnection& db) {
+        // getAllPasswords' very statement: SQLite promises no order among ties, so only the same
+        // statement over the same rows is sure to list them alike. Columns are then taken by position.
+        QHash<QString, int> position;
+        for (const QVariantMap& column : db.query(QStringLiteral("PRAGMA table_info(password)")))
+            position.insert(column.value(QStringLiteral("name")).toString(),
+                            column.value(QStringLiteral("cid")).toInt());
+        const QList<int> wanted{position.value(QStringLiteral("name"), -1),
+                                position.value(QStringLiteral("account"), -1),
+                                position.value(QStringLiteral("password"), -1),
+                                position.value(QStringLiteral("url"), -1),
+                                position.value(QStringLiteral("notes"), -1),
+                                position.value(QStringLiteral("category_id"), -1),
+                                position.value(QStringLiteral("created_time"), -1),
+                                position.value(QStringLiteral("update_time"), -1)};
+        QList<ExportRecord> records;
+        db.forEachRow(
+            QStringLiteral("SELECT * FROM password ORDER BY pinned DESC, sort_order DESC, update_time DESC"),
+            {}, [&records, &wanted](const SqliteRow& row) {
+                auto text = [&row](int column) { return column < 0 ? QString() : row.text(column); };
+                records.append(ExportRecord{text(wanted[0]), text(wanted[1]), text(wanted[2]),
+                                            text(wanted[3]), text(wanted[4]), text(wanted[5]),
+                                            text(wanted[6]), text(wanted[7])});
+            });
+        return records;
+    };
+    co_return co_await worker().run(job);
+}
+
 QCoro::Task<qint64> DBHelper::insertPassword(QVariantMap record) {
     const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(record));
     auto job = [insert](SqliteConnection& db) {
@@ -390,6 +420,21 @@ QList<SqlStatement> DBHelper::importBatchStatements(const QList<ImportEntry>& en
         statements << SqlStatement{insert.sql, insert.args};
     }
     return statements;
+}
+
+SqlStatement DBHelper::importRecordStatement(const ImportRecord& record) {
+    static const QString sql = QStringLiteral(
+        "INSERT OR REPLACE INTO password (account, category_id, created_time, id, liked, name, notes, "
+        "password, sort_order, update_time, url) VALUES (?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?)");
+    return {sql,
+            {record.account, record.categoryId, record.timestamp, record.id, record.name, record.notes,
+             record.password, record.timestamp, record.url}};
+}
+
+SqlStatement DBHelper::importCategoryStatement(const QVariantMap& category) {
+    requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
+    const InsertSql insert = insertOrReplace(QStringLiteral("category"), category);
+    return {insert.sql, insert.args};
 }
 
 QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {

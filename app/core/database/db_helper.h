@@ -42,6 +42,12 @@ public:
     static QCoro::Task<Database*> database();
 
     static QCoro::Task<QList<QVariantMap>> getAllPasswords();
+    // What the spreadsheet export writes of each record, in getAllPasswords order, read without a
+    // map per record (an export reads the whole vault). NULL columns read as "".
+    struct ExportRecord {
+        QString name, account, password, url, notes, categoryId, createdTime, updateTime;
+    };
+    static QCoro::Task<QList<ExportRecord>> getExportRecords();
     static QCoro::Task<qint64> insertPassword(QVariantMap record);
     static QCoro::Task<qint64> updatePassword(QString id, QVariantMap record);
     static QCoro::Task<qint64> deletePassword(QString id);
@@ -61,6 +67,14 @@ public:
     static QCoro::Task<qint64> insertImportBatch(QList<ImportEntry> entries);
     // The statements insertImportBatch runs, for Database::transaction; safe on any thread.
     static QList<SqlStatement> importBatchStatements(const QList<ImportEntry>& entries);
+    // One imported record with its password already encrypted, stored as insertPassword stores it
+    // (liked false, sort_order 0, both timestamps the same), without a map per record.
+    struct ImportRecord {
+        QString id, name, account, password, url, notes, categoryId, timestamp;
+    };
+    // The statements that store one import row, for Database::transaction; safe on any thread.
+    static SqlStatement importRecordStatement(const ImportRecord& record);
+    static SqlStatement importCategoryStatement(const QVariantMap& category);
 
     static QCoro::Task<QList<QVariantMap>> getAllCategories();
     static QCoro::Task<qint64> insertCategory(QVariantMap category);

@@ -277,7 +277,7 @@ XlsxSheet readSheet(ZipArchive& zip, const QString& name, const QString& part, c
                 xml.fail(QStringLiteral("more than %1 rows").arg(kMaxRows));
             nextColumn = 0;
         } else if (xml.isStart(QLatin1StringView("c"))) {
-            const Cell cell = readCell(xml, qMax(rowIndex, 0), nextColumn, styles);
+            Cell cell = readCell(xml, qMax(rowIndex, 0), nextColumn, styles);
             nextColumn = cell.column + 1;
             if (!cell.hasValue)
                 continue;
@@ -285,13 +285,16 @@ XlsxSheet readSheet(ZipArchive& zip, const QString& name, const QString& part, c
             if (sheet.rows.isEmpty() || sheet.rows.last().index != cell.row) {
                 if (!sheet.rows.isEmpty() && sheet.rows.last().index > cell.row)
                     ordered = false;
+                // Rows of a sheet tend to be as wide as the one before: one allocation per row.
+                const qsizetype width = sheet.rows.isEmpty() ? 0 : sheet.rows.last().cells.size();
                 sheet.rows.append(XlsxRow{cell.row, {}});
+                sheet.rows.last().cells.reserve(width);
             }
             if (cell.column < columnLimit) {
                 QStringList& cells = sheet.rows.last().cells;
                 while (cells.size() <= cell.column)
                     cells << QString();
-                cells[cell.column] = cell.text;
+                cells[cell.column] = std::move(cell.text);
             }
         }
     }

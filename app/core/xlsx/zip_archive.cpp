@@ -76,22 +76,26 @@ QByteArray ZipArchive::read(const QString& name) {
     if (!file)
         throw LockwrenError(QStringLiteral("Cannot open part %1: %2")
                                 .arg(name, QString::fromUtf8(zip_strerror(m_archive.get()))));
+    // Inflated straight into the result: the declared size (already within the limit) is only a first
+    // guess, one byte more shows when the entry holds more than it declares.
     QByteArray out;
-    if (stat.valid & ZIP_STAT_SIZE)
-        out.reserve(qsizetype(stat.size));
-    constexpr qint64 kChunk = 64 * 1024;
-    char buffer[kChunk];
+    out.resize((stat.valid & ZIP_STAT_SIZE) ? qsizetype(stat.size) + 1
+                                            : qsizetype(qMin<qint64>(64 * 1024, allowed + 1)));
+    qsizetype have = 0;
     for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer, kChunk);
+        if (have == out.size())
+            out.resize(qsizetype(qMin<qint64>(qint64(out.size()) * 2, allowed + 1)));
+        const zip_int64_t got = zip_fread(file.get(), out.data() + have, zip_uint64_t(out.size() - have));
         if (got < 0)
             throw LockwrenError(QStringLiteral("Part %1 is damaged: %2")
                                     .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
         if (got == 0)
             break;
-        if (out.size() + got > allowed)
+        have += qsizetype(got);
+        if (have > allowed)
             throw tooLarge();
-        out.append(buffer, qsizetype(got));
     }
+    out.resize(have);
     m_inflated += out.size();
     return out;
 }
