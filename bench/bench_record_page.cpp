@@ -172,7 +172,7 @@ int main(int argc, char* argv[]) {
         runUntil([&] {
             const RecordRows& rows = page->passwords();
             return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [&](const RecordRow& r) {
-                return r.name.contains(QLatin1String("9999")) || r.url.contains(word);
+                return r.name().contains(QLatin1String("9999")) || r.url().contains(word);
             });
         });
         std::printf(
@@ -202,7 +202,7 @@ int main(int argc, char* argv[]) {
     {
         const QString copy = base.filePath(QStringLiteral("anchor.db"));
         QFile::copy(path, copy);
-        const QString id = page->passwords().last().id;
+        const QString id = page->passwords().last().id();
         const int version = state.dataVersion();
         QElapsedTimer timer;
         timer.start();
@@ -215,7 +215,7 @@ int main(int argc, char* argv[]) {
             script += QStringLiteral("UPDATE password SET sort_order = %1, pinned = %2 WHERE id = '%3';")
                           .arg(row.sortOrder)
                           .arg(row.pinned)
-                          .arg(row.id);
+                          .arg(row.id());
         script += QStringLiteral("COMMIT;");
         const double anchor = sqliteCli(copy, script);
         std::printf(

@@ -65,7 +65,7 @@ QVariantMap stored(const QString& path, const QString& id) {
 QStringList shownIds(const MusicSplitPage& page) {
     QStringList ids;
     for (const RecordRow& row : page.passwords())
-        ids << row.id;
+        ids << row.id();
     return ids;
 }
 

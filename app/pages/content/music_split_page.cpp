@@ -186,7 +186,7 @@ QVariantMap MusicSplitPage::selectedPassword() const {
     const RecordRow* row = m_model->rowById(m_model->selectedId());
     if (!row)
         return QVariantMap();
-    if (!m_selectedRecord || m_selectedRecord->row.id != row->id)
+    if (!m_selectedRecord || m_selectedRecord->row.idUtf8() != row->idUtf8())
         return row->toRecord(); // its other columns are still being read
     // The list row is the newer one for what it holds (a favourite or pin flipped here).
     StoredRecord merged = *m_selectedRecord;
@@ -277,7 +277,7 @@ bool MusicSplitPage::isSettled() const {
 
 void MusicSplitPage::applyRows(RecordRows rows) {
     const int keep = RecordLogic::selectionAfterLoad(rows, m_model->selectedId());
-    const QString selected = keep >= 0 ? rows.at(keep).id : QString();
+    const QString selected = keep >= 0 ? rows.at(keep).id() : QString();
     RecordLoader::releaseLater(m_model->setRows(std::move(rows), selected, keep));
     ++m_loadsLanded;
     m_list->syncSelection();
@@ -304,7 +304,7 @@ QCoro::Task<void> MusicSplitPage::_updateDecryptedPassword() {
     stopTotp();
     const QString id = m_model->selectedId();
     // A reload that keeps the selection shows its columns until they are read again.
-    if (m_selectedRecord && (id.isNull() || m_selectedRecord->row.id != id))
+    if (m_selectedRecord && (id.isNull() || m_selectedRecord->row.id() != id))
         m_selectedRecord.reset();
     refreshDetail();
 
@@ -540,13 +540,14 @@ void MusicSplitPage::_copyAllDetails() {
 
 void MusicSplitPage::openAddress(const QString& id) {
     const RecordRow* row = m_model->rowById(id);
-    if (!row || row->url.isEmpty())
+    if (!row || !row->hasUrl())
         return;
-    if (!RecordLogic::isOpenableAddress(row->url)) {
+    const QString url = row->url();
+    if (!RecordLogic::isOpenableAddress(url)) {
         _showCustomToast(QStringLiteral("无法打开该网址"), MaterialIcon::error, true);
         return;
     }
-    UrlMenu::openDefault(row->url);
+    UrlMenu::openDefault(url);
 }
 
 QCoro::Task<void> MusicSplitPage::_toggleLike(QString id) {
@@ -643,7 +644,7 @@ void MusicSplitPage::_deletePassword(QString id) {
                     if (wasSelected) {
                         RecordRows rows = page->m_model->rows();
                         rows.removeAt(index);
-                        const QString next = rows.isEmpty() ? QString() : rows.first().id;
+                        const QString next = rows.isEmpty() ? QString() : rows.first().id();
                         RecordLoader::releaseLater(page->m_model->setRows(std::move(rows), next));
                         page->m_list->syncSelection();
                         page->_updateDecryptedPassword();

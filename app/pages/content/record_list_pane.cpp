@@ -147,7 +147,7 @@ void RecordListPane::placeActions() {
     }
     const RecordRow& record = m_model->rows().at(row);
     const SkinItem& skin = currentSkin();
-    m_open->setVisible(!record.url.isEmpty());
+    m_open->setVisible(record.hasUrl());
     m_heart->setGlyph(record.liked ? MaterialIcon::favorite : MaterialIcon::favorite_border);
     const QColor heart = record.liked ? kRed : colorAt(skin.textColor, 70);
     m_heart->setColors(heart, record.liked ? kRed : skin.textColor, Qt::transparent, skin.hoverColor);

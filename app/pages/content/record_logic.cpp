@@ -11,8 +11,11 @@
 namespace RecordLogic {
 
 int indexOfId(const RecordRows& rows, const QString& id) {
+    if (id.isNull())
+        return -1;
+    const QByteArray wanted = id.toUtf8();
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).id == id)
+        if (rows.at(i).idUtf8() == wanted)
             return i;
     }
     return -1;
@@ -143,7 +146,7 @@ ReorderPlan planReorder(const RecordRows& rows, int from, int to) {
         // The row as stored: the moved one before its pinned state changed.
         const qint64 storedPinned = (i == k) ? p : r.pinned;
         if (r.sortOrder != i || storedPinned != r.pinned)
-            plan.changes.append({r.id, i, r.pinned});
+            plan.changes.append({r.id(), i, r.pinned});
         r.sortOrder = i;
     }
     return plan;
