@@ -10,6 +10,7 @@
 #include "core/database/db_helper.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/record_list_model.h"
+#include "pages/content/record_list_pane.h"
 #include "pages/content/record_row.h"
 #include "utils/console.h"
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 #include <QProcess>
 #include <QTimer>
 
@@ -130,14 +132,22 @@ int main(int argc, char* argv[]) {
         "ms; ratio %.2f (goal <= 1.5)\n",
         median(ours), median(cli), median(ours) / median(cli));
 
-    // 2. One keystroke in the search box: the UI thread's longest busy stretch until the list shows it.
+    // 2. One keystroke in the search box: the UI thread's longest busy stretch until the list shows it,
+    // laid out to its last row (a long list is laid out in passes of the event loop).
     {
+        auto shown = [&](int landed) {
+            if (page->loadsLanded() <= landed)
+                return false;
+            const int rows = page->model()->rowCount();
+            return rows == 0 ||
+                   page->listPane()->view()->visualRect(page->model()->index(rows - 1)).isValid();
+        };
         const int landed = page->loadsLanded();
-        const double busy = runUntil([&] { return page->loadsLanded() > landed; },
-                                     [&] { state.setSearchQuery(QStringLiteral("site1")); });
+        const double busy =
+            runUntil([&] { return shown(landed); }, [&] { state.setSearchQuery(QStringLiteral("site1")); });
         const int landed2 = page->loadsLanded();
         const double busyBack =
-            runUntil([&] { return page->loadsLanded() > landed2; }, [&] { state.setSearchQuery(QString()); });
+            runUntil([&] { return shown(landed2); }, [&] { state.setSearchQuery(QString()); });
         std::printf("2. longest UI busy stretch after a keystroke: %.1f ms (narrowing), %.1f ms (back to all "
                     "%d rows); goal <= 16 ms\n",
                     busy, busyBack, records);

@@ -2,6 +2,7 @@
 // the save handlers, reorder, one-time codes under a set clock, and loads replaced while queued.
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
+#include "core/database/sqlite_connection.h"
 #include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/menu_style.h"
@@ -10,6 +11,7 @@
 #include "pages/content/record_detail_pane.h"
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_pane.h"
+#include "pages/content/record_list_view.h"
 #include "pages/content/record_logic.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
@@ -28,6 +30,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListView>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -677,6 +680,41 @@ private Q_SLOTS:
         page->onImportExcel = [&](MusicSplitPage*) { called = true; };
         Q_EMIT page->tabStrip()->importClicked();
         QVERIFY(called);
+    }
+
+    // A list longer than one layout pass keeps its selected row in view across a reload, also when
+    // that row is laid out only in a later pass.
+    void aSelectedRowDeepInALongListStaysInView() {
+        const int count = RecordListView::kLayoutBatch * 2 + 10;
+        {
+            SqliteConnection db(path);
+            db.execute(QStringLiteral("BEGIN"));
+            for (int i = 0; i < count; ++i)
+                db.execute(QStringLiteral("INSERT INTO password (id, name, account, password, sort_order) "
+                                          "VALUES (?, ?, '', '', ?)"),
+                           {QStringLiteral("r%1").arg(i), QStringLiteral("Row %1").arg(i), i});
+            db.execute(QStringLiteral("COMMIT"));
+        }
+        auto page = openPage();
+        QListView* list = page->listPane()->view();
+        const int deep = count - 5;
+        const QString id = QStringLiteral("r%1").arg(deep);
+        auto inView = [&] {
+            const QRect rect = list->visualRect(page->model()->index(deep));
+            return rect.isValid() && rect.top() >= 0 && rect.bottom() < list->viewport()->height();
+        };
+        page->selectRecord(id);
+        QVERIFY(QTest::qWaitFor(inView));
+        // The scroll position holds while the list is laid out again (a selection change does that).
+        const int position = list->verticalScrollBar()->value();
+        QVERIFY(position > 0);
+        page->selectRecord(QStringLiteral("r%1").arg(deep - 1));
+        QCOMPARE(list->verticalScrollBar()->value(), position);
+        page->selectRecord(id);
+        changed(*page);
+        QCOMPARE(page->selectedId(), id);
+        QVERIFY(QTest::qWaitFor(inView));
+        QCOMPARE(list->currentIndex().row(), deep);
     }
 
     void aReplacedLoadNeverLands() {

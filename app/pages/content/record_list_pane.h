@@ -1,12 +1,13 @@
 #pragma once
 
+#include "pages/content/record_list_view.h"
+
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
 
 class HoverButton;
 class QKeyEvent;
-class QListView;
 class PageMenu;
 class RecordListModel;
 
@@ -49,6 +50,8 @@ protected:
 
 private:
     void placeActions();
+    // Scrolls the selected row into view, now or once the layout has reached it.
+    void scrollToSelected();
     void applySkin();
     void beginDrag();
     void endDrag(bool drop);
@@ -58,7 +61,7 @@ private:
     void moveSelectedBy(int step);
 
     RecordListModel* m_model;
-    QListView* m_view;
+    RecordListView* m_view;
     QWidget* m_actions;
     HoverButton* m_open;
     HoverButton* m_heart;
@@ -70,4 +73,5 @@ private:
     QString m_pressId;
     QString m_dragId;
     bool m_reorderEnabled = true;
+    bool m_scrollPending = false;
 };
