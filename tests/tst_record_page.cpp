@@ -455,6 +455,47 @@ private Q_SLOTS:
         QCOMPARE(list->currentIndex().row(), order.indexOf(selected));
     }
 
+    // A move key pressed while the previous move is being written is not lost: the latest such key
+    // runs once the write has ended.
+    void aMoveKeyDuringAWriteRunsAfterIt_data() {
+        QTest::addColumn<QList<int>>("keys"); // with Ctrl; the first one moves "a" at once
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("one more down")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down} << QStringList{"b", "c", "a"};
+        QTest::newRow("only the latest runs")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << QStringList{"a", "b", "c"};
+    }
+    void aMoveKeyDuringAWriteRunsAfterIt() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, order);
+        insert(path, "a", 0, 10);
+        insert(path, "b", 0, 11);
+        insert(path, "c", 0, 12);
+        auto page = openPage();
+        page->selectRecord("a");
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        QListView* list = page->listPane()->view();
+        // The database thread is held, so the first move is still being written when the others come.
+        QSemaphore gate;
+        auto held = DBHelper::_runOnDatabaseThread([&gate] { gate.acquire(); });
+        QTest::keyClick(list, Qt::Key(keys.first()), Qt::ControlModifier);
+        QCOMPARE(shownIds(*page), (QStringList{"b", "a", "c"}));
+        for (int i = 1; i < keys.size(); ++i)
+            QTest::keyClick(list, Qt::Key(keys.at(i)), Qt::ControlModifier);
+        QCOMPARE(shownIds(*page), (QStringList{"b", "a", "c"})); // the others wait for the write
+        gate.release();
+        await(std::move(held));
+        QVERIFY(QTest::qWaitFor([&] {
+            return stored(path, order.first()).value("sort_order").toInt() == 0 &&
+                   stored(path, order.last()).value("sort_order").toInt() == 2;
+        }));
+        QVERIFY(settle(*page));
+        QCOMPARE(shownIds(*page), order);
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(stored(path, order[i]).value("sort_order").toInt(), i);
+        QCOMPARE(page->selectedId(), QStringLiteral("a"));
+    }
+
     // Nothing moves past either end, other keys on the list do not reorder, and a move that cannot
     // be written says so and shows the stored order again.
     void keysThatCannotMoveWriteNothing() {

@@ -264,6 +264,12 @@ QCoro::Task<void> MusicSplitPage::_loadPasswordsByCategory(QString categoryId, Q
         Console::line(QStringLiteral("Error loading passwords: ") + outcome->error);
         co_return;
     }
+    // A list read while a move is being written would show the order without it for a moment;
+    // the write's end loads again.
+    if (self->m_reorderBusy) {
+        self->m_loadSkipped = true;
+        co_return;
+    }
     self->m_landed = {categoryId, query, dataVersion, generation};
     self->applyRows(std::move(outcome->rows));
 }
@@ -780,48 +786,68 @@ QCoro::Task<void> MusicSplitPage::_onReorder(QString id, int gap) {
     const int from = m_model->indexOfId(id);
     if (from < 0)
         co_return;
-    RecordLogic::ReorderPlan plan = RecordLogic::planReorder(m_model->rows(), from, gap);
+    // The list shows the move at once; which stored rows it changes is worked out off the
+    // user-interface thread (a long view takes a while), from the list before and after.
+    RecordRows before = m_model->rows();
+    RecordLogic::ReorderPlan plan = RecordLogic::moveRow(before, from, gap);
+    const int newIndex = plan.newIndex;
+    RecordRows after = plan.rows;
     RecordLoader::releaseLater(m_model->setRows(std::move(plan.rows), m_model->selectedId()));
     m_list->syncSelection();
     refreshDetail();
-    if (plan.changes.isEmpty())
-        co_return;
     m_reorderBusy = true;
     m_list->setReorderEnabled(false);
     QPointer<MusicSplitPage> self(this);
     QString failure;
+    bool wrote = false;
     try {
-        // The statements of a long renumbering are built off the user-interface thread.
-        auto build = [changes = std::move(plan.changes)]() mutable {
+        auto build = [before = std::move(before), after = std::move(after), from, newIndex]() mutable {
             QList<SqlStatement> statements;
+            const QList<RecordLogic::OrderChange> changes =
+                RecordLogic::orderChanges(before, after, from, newIndex);
             statements.reserve(changes.size());
             const QString sql = QStringLiteral("UPDATE password SET sort_order = ?, pinned = ? WHERE id = ?");
-            for (const RecordLogic::OrderChange& change : std::as_const(changes))
+            for (const RecordLogic::OrderChange& change : changes)
                 statements.append({sql, {change.sortOrder, change.pinned, change.id}});
-            changes = {};
+            // The lists are let go here, off the user-interface thread.
+            before = {};
+            after = {};
             return statements;
         };
         QFuture<QList<SqlStatement>> built = QtConcurrent::run(std::move(build));
         QList<SqlStatement> statements = co_await built;
         built = {}; // the statements are now held here only, and freed on the database thread
-        Database* db = co_await DBHelper::database();
-        // All rows or none: a failure leaves the stored order as it was.
-        co_await db->transaction(std::move(statements));
+        if (!statements.isEmpty()) {
+            Database* db = co_await DBHelper::database();
+            // All rows or none: a failure leaves the stored order as it was.
+            co_await db->transaction(std::move(statements));
+            wrote = true;
+        }
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
     if (self) {
         self->m_reorderBusy = false;
-        self->m_list->setReorderEnabled(true);
+        if (wrote)
+            self->m_loadSkipped = false; // the raised data version loads again
         if (!failure.isEmpty()) {
+            self->m_loadSkipped = false;
+            // A move key pressed meanwhile was meant for the order that could not be stored.
+            self->m_list->dropQueuedMove();
+            self->m_list->setReorderEnabled(true);
             self->_showCustomToast(QStringLiteral("操作失败: ") + failure, 0, true);
             // Show the stored order again.
             self->_loadPasswordsFromDB();
             co_return;
         }
     }
-    if (failure.isEmpty())
+    if (wrote)
         CategoryProvider::instance().notifyDataChanged();
+    else if (self && std::exchange(self->m_loadSkipped, false))
+        self->_loadPasswordsFromDB();
+    // Runs a move key pressed while this one was being written.
+    if (self)
+        self->m_list->setReorderEnabled(true);
 }
 
 // ---- Toast ---------------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QColor kRedAccent = QColor::fromRgba(0xFFFF5252);
 const QColor kRed = QColor::fromRgba(0xFFF44336);
@@ -192,10 +194,20 @@ int RecordListPane::reorderStep(const QKeyEvent& key) {
     return 0;
 }
 
+void RecordListPane::setReorderEnabled(bool enabled) {
+    m_reorderEnabled = enabled;
+    if (enabled && m_queuedStep != 0)
+        moveSelectedBy(std::exchange(m_queuedStep, 0));
+}
+
 void RecordListPane::moveSelectedBy(int step) {
     const int row = m_model->selectedRow();
-    if (row < 0 || !m_dragId.isEmpty() || !m_reorderEnabled)
+    if (row < 0 || !m_dragId.isEmpty())
         return;
+    if (!m_reorderEnabled) {
+        m_queuedStep = step;
+        return;
+    }
     // Gaps count before the move: one place up is the gap above the row above, one place down the
     // gap below the row below.
     const int gap = step < 0 ? row - 1 : row + 2;

@@ -26,8 +26,10 @@ public:
     PageMenu* rowMenu() const { return m_menu; }
     // Follows the model's selected id: current index, width, the row buttons.
     void syncSelection();
-    // Whether a drop may start a reorder (false while the previous one is being written).
-    void setReorderEnabled(bool enabled) { m_reorderEnabled = enabled; }
+    // Whether a drop or a move key may start a reorder (false while the previous one is being
+    // written). The latest move key pressed meanwhile is kept and runs once enabled again.
+    void setReorderEnabled(bool enabled);
+    void dropQueuedMove() { m_queuedStep = 0; }
 
 Q_SIGNALS:
     void rowActivated(const QString& id);
@@ -74,4 +76,5 @@ private:
     QString m_dragId;
     bool m_reorderEnabled = true;
     bool m_scrollPending = false;
+    int m_queuedStep = 0;
 };

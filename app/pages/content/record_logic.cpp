@@ -110,7 +110,7 @@ bool isOpenableAddress(const QString& url) {
            !parsed.host().isEmpty();
 }
 
-ReorderPlan planReorder(const RecordRows& rows, int from, int to) {
+ReorderPlan moveRow(const RecordRows& rows, int from, int to) {
     ReorderPlan plan;
     plan.rows = rows;
     const int n = int(rows.size());
@@ -124,8 +124,7 @@ ReorderPlan planReorder(const RecordRows& rows, int from, int to) {
     plan.rows.insert(to, moved);
     const int k = to;
     RecordRow& row = plan.rows[k];
-    const qint64 p = row.pinned;
-    qint64 pinned = p;
+    qint64 pinned = row.pinned;
     if (k > 0 && k < n - 1) {
         const qint64 above = plan.rows.at(k - 1).pinned;
         const qint64 below = plan.rows.at(k + 1).pinned;
@@ -141,14 +140,39 @@ ReorderPlan planReorder(const RecordRows& rows, int from, int to) {
     }
     row.pinned = pinned;
     plan.newIndex = k;
+    for (int i = 0; i < n; ++i)
+        plan.rows[i].sortOrder = i;
+    return plan;
+}
+
+QList<OrderChange> orderChanges(const RecordRows& before, const RecordRows& after, int from, int newIndex) {
+    QList<OrderChange> changes;
+    const int n = int(after.size());
+    if (n == 0 || before.size() != after.size() || newIndex < 0)
+        return changes;
+    from = std::clamp(from, 0, n - 1);
     for (int i = 0; i < n; ++i) {
-        RecordRow& r = plan.rows[i];
-        // The row as stored: the moved one before its pinned state changed.
-        const qint64 storedPinned = (i == k) ? p : r.pinned;
-        if (r.sortOrder != i || storedPinned != r.pinned)
-            plan.changes.append({r.id(), i, r.pinned});
-        r.sortOrder = i;
+        // Where this row was before the move: the rows between the two places shifted by one.
+        int was = i;
+        if (i == newIndex)
+            was = from;
+        else if (from < newIndex && i >= from && i < newIndex)
+            was = i + 1;
+        else if (from > newIndex && i > newIndex && i <= from)
+            was = i - 1;
+        const RecordRow& stored = before.at(was);
+        const RecordRow& row = after.at(i);
+        if (stored.sortOrder != i || stored.pinned != row.pinned)
+            changes.append({row.id(), i, row.pinned});
     }
+    return changes;
+}
+
+ReorderPlan planReorder(const RecordRows& rows, int from, int to) {
+    ReorderPlan plan = moveRow(rows, from, to);
+    if (!rows.isEmpty())
+        plan.changes =
+            orderChanges(rows, plan.rows, std::clamp(from, 0, int(rows.size()) - 1), plan.newIndex);
     return plan;
 }
 
