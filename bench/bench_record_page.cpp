@@ -138,9 +138,7 @@ int main(int argc, char* argv[]) {
         auto shown = [&](int landed) {
             if (page->loadsLanded() <= landed)
                 return false;
-            const int rows = page->model()->rowCount();
-            return rows == 0 ||
-                   page->listPane()->view()->visualRect(page->model()->index(rows - 1)).isValid();
+            return static_cast<RecordListView*>(page->listPane()->view())->isLaidOut();
         };
         const int landed = page->loadsLanded();
         const double busy =

@@ -13,6 +13,7 @@
 #include "pages/content/record_list_pane.h"
 #include "pages/content/record_list_view.h"
 #include "pages/content/record_logic.h"
+#include "pages/content/record_row_delegate.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/clock.h"
@@ -736,26 +737,32 @@ private Q_SLOTS:
                            {QStringLiteral("r%1").arg(i), QStringLiteral("Row %1").arg(i), i});
             db.execute(QStringLiteral("COMMIT"));
         }
+        CategoryProvider::instance().setSearchQuery(QStringLiteral("Row %1").arg(count - 5));
         auto page = openPage();
-        QListView* list = page->listPane()->view();
+        auto* list = static_cast<RecordListView*>(page->listPane()->view());
+        QScrollBar* bar = list->verticalScrollBar();
         const int deep = count - 5;
         const QString id = QStringLiteral("r%1").arg(deep);
+        QCOMPARE(shownIds(*page), QStringList{id});
         auto inView = [&] {
             const QRect rect = list->visualRect(page->model()->index(deep));
             return rect.isValid() && rect.top() >= 0 && rect.bottom() < list->viewport()->height();
         };
-        page->selectRecord(id);
-        QVERIFY(QTest::qWaitFor(inView));
-        // The scroll position holds while the list is laid out again (a selection change does that).
-        const int position = list->verticalScrollBar()->value();
-        QVERIFY(position > 0);
-        page->selectRecord(QStringLiteral("r%1").arg(deep - 1));
-        QCOMPARE(list->verticalScrollBar()->value(), position);
-        page->selectRecord(id);
-        changed(*page);
+        // Back to every row: the selected one is scrolled to once the layout has reached it.
+        CategoryProvider::instance().setSearchQuery(QString());
+        QVERIFY(settle(*page));
         QCOMPARE(page->selectedId(), id);
         QVERIFY(QTest::qWaitFor(inView));
         QCOMPARE(list->currentIndex().row(), deep);
+        // Scrolled past where scrolling to the row puts it, the position holds through a reload.
+        bar->setValue(bar->value() + 3 * RecordRowDelegate::kRowHeight);
+        QVERIFY(inView());
+        const int position = bar->value();
+        changed(*page);
+        QVERIFY(QTest::qWaitFor([&] { return list->isLaidOut(); }));
+        QCOMPARE(bar->value(), position);
+        QCOMPARE(page->selectedId(), id);
+        QVERIFY(inView());
     }
 
     void aReplacedLoadNeverLands() {

@@ -18,6 +18,13 @@ bool RecordListView::isLaidOut() const {
     return rows == 0 || visualRect(model()->index(rows - 1, 0, rootIndex())).isValid();
 }
 
+void RecordListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                 const QList<int>& roles) {
+    // A changed row keeps its height, so the places of the others stand: repaint it without the
+    // list view's full layout again (a selection or heart click on a long list would relay it).
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void RecordListView::updateGeometries() {
     QScrollBar* bar = verticalScrollBar();
     const int value = bar->value();

@@ -23,4 +23,6 @@ Q_SIGNALS:
 
 protected:
     void updateGeometries() override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 };
