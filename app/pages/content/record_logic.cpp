@@ -110,19 +110,37 @@ bool isOpenableAddress(const QString& url) {
            !parsed.host().isEmpty();
 }
 
+namespace {
+// Where the row at index i after a move from `from` to `to` (its new index) was before it: the rows
+// between the two places shift by one.
+int indexBeforeMove(int i, int from, int to) {
+    if (i == to)
+        return from;
+    if (from < to && i >= from && i < to)
+        return i + 1;
+    if (from > to && i > to && i <= from)
+        return i - 1;
+    return i;
+}
+} // namespace
+
 ReorderPlan moveRow(const RecordRows& rows, int from, int to) {
     ReorderPlan plan;
-    plan.rows = rows;
     const int n = int(rows.size());
-    if (n == 0)
+    if (n == 0) {
+        plan.rows = rows;
         return plan;
+    }
     from = std::clamp(from, 0, n - 1);
     to = std::clamp(to, 0, n);
-    RecordRow moved = plan.rows.takeAt(from);
-    if (from < to)
-        --to;
-    plan.rows.insert(to, moved);
-    const int k = to;
+    const int k = from < to ? to - 1 : to;
+    // Built in its new order and renumbered in one pass: a long list is copied once, not copied
+    // and then shifted.
+    plan.rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        plan.rows.append(rows.at(indexBeforeMove(i, from, k)));
+        plan.rows.last().sortOrder = i;
+    }
     RecordRow& row = plan.rows[k];
     qint64 pinned = row.pinned;
     if (k > 0 && k < n - 1) {
@@ -140,8 +158,6 @@ ReorderPlan moveRow(const RecordRows& rows, int from, int to) {
     }
     row.pinned = pinned;
     plan.newIndex = k;
-    for (int i = 0; i < n; ++i)
-        plan.rows[i].sortOrder = i;
     return plan;
 }
 
@@ -152,15 +168,7 @@ QList<OrderChange> orderChanges(const RecordRows& before, const RecordRows& afte
         return changes;
     from = std::clamp(from, 0, n - 1);
     for (int i = 0; i < n; ++i) {
-        // Where this row was before the move: the rows between the two places shifted by one.
-        int was = i;
-        if (i == newIndex)
-            was = from;
-        else if (from < newIndex && i >= from && i < newIndex)
-            was = i + 1;
-        else if (from > newIndex && i > newIndex && i <= from)
-            was = i - 1;
-        const RecordRow& stored = before.at(was);
+        const RecordRow& stored = before.at(indexBeforeMove(i, from, newIndex));
         const RecordRow& row = after.at(i);
         if (stored.sortOrder != i || stored.pinned != row.pinned)
             changes.append({row.id(), i, row.pinned});
