@@ -10,6 +10,7 @@
 #include "core/database/db_helper.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/record_list_model.h"
+#include "pages/content/record_list_pane.h"
 #include "pages/content/record_row.h"
 #include "utils/console.h"
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
 #include <QProcess>
 #include <QTimer>
 
@@ -130,14 +132,20 @@ int main(int argc, char* argv[]) {
         "ms; ratio %.2f (goal <= 1.5)\n",
         median(ours), median(cli), median(ours) / median(cli));
 
-    // 2. One keystroke in the search box: the UI thread's longest busy stretch until the list shows it.
+    // 2. One keystroke in the search box: the UI thread's longest busy stretch until the list shows it,
+    // laid out to its last row (a long list is laid out in passes of the event loop).
     {
+        auto shown = [&](int landed) {
+            if (page->loadsLanded() <= landed)
+                return false;
+            return static_cast<RecordListView*>(page->listPane()->view())->isLaidOut();
+        };
         const int landed = page->loadsLanded();
-        const double busy = runUntil([&] { return page->loadsLanded() > landed; },
-                                     [&] { state.setSearchQuery(QStringLiteral("site1")); });
+        const double busy =
+            runUntil([&] { return shown(landed); }, [&] { state.setSearchQuery(QStringLiteral("site1")); });
         const int landed2 = page->loadsLanded();
         const double busyBack =
-            runUntil([&] { return page->loadsLanded() > landed2; }, [&] { state.setSearchQuery(QString()); });
+            runUntil([&] { return shown(landed2); }, [&] { state.setSearchQuery(QString()); });
         std::printf("2. longest UI busy stretch after a keystroke: %.1f ms (narrowing), %.1f ms (back to all "
                     "%d rows); goal <= 16 ms\n",
                     busy, busyBack, records);
@@ -172,7 +180,7 @@ int main(int argc, char* argv[]) {
         runUntil([&] {
             const RecordRows& rows = page->passwords();
             return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [&](const RecordRow& r) {
-                return r.name.contains(QLatin1String("9999")) || r.url.contains(word);
+                return r.name().contains(QLatin1String("9999")) || r.url().contains(word);
             });
         });
         std::printf(
@@ -202,7 +210,7 @@ int main(int argc, char* argv[]) {
     {
         const QString copy = base.filePath(QStringLiteral("anchor.db"));
         QFile::copy(path, copy);
-        const QString id = page->passwords().last().id;
+        const QString id = page->passwords().last().id();
         const int version = state.dataVersion();
         QElapsedTimer timer;
         timer.start();
@@ -215,7 +223,7 @@ int main(int argc, char* argv[]) {
             script += QStringLiteral("UPDATE password SET sort_order = %1, pinned = %2 WHERE id = '%3';")
                           .arg(row.sortOrder)
                           .arg(row.pinned)
-                          .arg(row.id);
+                          .arg(row.id());
         script += QStringLiteral("COMMIT;");
         const double anchor = sqliteCli(copy, script);
         std::printf(

@@ -41,13 +41,12 @@ StoredRecord loadStored(const QString& id) {
 QStringList ids(const RecordRows& rows) {
     QStringList list;
     for (const RecordRow& row : rows)
-        list << row.id;
+        list << row.id();
     return list;
 }
 
 RecordRow row(const QString& id, qint64 pinned, qint64 sortOrder) {
-    RecordRow r;
-    r.id = id;
+    RecordRow r(id, QString(), QString(), QString());
     r.pinned = pinned;
     r.sortOrder = sortOrder;
     return r;
@@ -136,13 +135,13 @@ private Q_SLOTS:
         const RecordRows rows = load(false, "all", "");
         QCOMPARE(int(rows.size()), 2);
         const RecordRow& odd = rows.at(RecordLogic::indexOfId(rows, "w"));
-        QCOMPARE(odd.name, QStringLiteral("12"));
+        QCOMPARE(odd.name(), QStringLiteral("12"));
         QVERIFY(!odd.liked); // 2 is not liked
         QCOMPARE(odd.pinned, qint64(0));
         QCOMPARE(odd.sortOrder, qint64(0));
-        QCOMPARE(odd.url, QStringLiteral("7"));
+        QCOMPARE(odd.url(), QStringLiteral("7"));
         const StoredRecord oddStored = loadStored("w");
-        QCOMPARE(oddStored.row.id, QStringLiteral("w"));
+        QCOMPARE(oddStored.row.id(), QStringLiteral("w"));
         QCOMPARE(oddStored.updateTime, QStringLiteral("yesterday"));
         QCOMPARE(oddStored.createdTime, QStringLiteral("3.5"));
         QCOMPARE(oddStored.totpSecret, QStringLiteral("v1:broken"));
@@ -159,6 +158,56 @@ private Q_SLOTS:
         QCOMPARE(nulls.keys(),
                  (QStringList{"account", "category_id", "createdTime", "id", "liked", "name", "notes",
                               "pinned", "realPassword", "sort_order", "totp_secret", "updateTime", "url"}));
+    }
+
+    // A row keeps its four texts in one block: each comes back whole, whatever its neighbours hold,
+    // and the row is found by its id.
+    void rowTextsComeBackWhole_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("plain") << "1700000000001"
+                               << "Mail"
+                               << "alice"
+                               << "https://mail.example";
+        QTest::newRow("wide characters") << "id-站点"
+                                         << "站点 😀"
+                                         << "ユーザー"
+                                         << "https://例え.jp";
+        QTest::newRow("empty middle texts") << "x"
+                                            << ""
+                                            << ""
+                                            << "u";
+        QTest::newRow("only an id") << "only"
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("empty id") << ""
+                                  << "name"
+                                  << "acc"
+                                  << "";
+    }
+    void rowTextsComeBackWhole() {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, account);
+        QFETCH(QString, url);
+        const RecordRow r(id, name, account, url);
+        QCOMPARE(r.id(), id);
+        QCOMPARE(r.name(), name);
+        QCOMPARE(r.account(), account);
+        QCOMPARE(r.url(), url);
+        QCOMPARE(r.hasUrl(), !url.isEmpty());
+        QVERIFY(!r.id().isNull()); // a stored id, even an empty one, is an id
+        const RecordRows rows{RecordRow("other", name, account, url), r, RecordRow(id + "x", "", "", "")};
+        QCOMPARE(RecordLogic::indexOfId(rows, id), 1);
+        QCOMPARE(RecordLogic::indexOfId(rows, QString()), -1);
+        const QVariantMap record = r.toRecord();
+        QCOMPARE(record.value("id").toString(), id);
+        QCOMPARE(record.value("name").toString(), name);
+        QCOMPARE(record.value("account").toString(), account);
+        QCOMPARE(record.value("url").toString(), url);
     }
 
     // What a list row carries is what the record read gives for the same record, and a missing id
@@ -338,7 +387,7 @@ private Q_SLOTS:
         const RecordLogic::ReorderPlan plan = RecordLogic::planReorder(rows, from, to);
         QString got;
         for (const RecordRow& r : plan.rows)
-            got += r.id;
+            got += r.id();
         QCOMPARE(got, order);
         QCOMPARE(plan.rows.at(plan.newIndex).pinned, movedPinned);
         for (int i = 0; i < plan.rows.size(); ++i)
@@ -362,7 +411,7 @@ private Q_SLOTS:
         RecordLogic::sortByPinned(rows);
         QString got;
         for (const RecordRow& r : rows)
-            got += r.id;
+            got += r.id();
         QCOMPARE(got, QStringLiteral("bdcea"));
     }
 

@@ -2,6 +2,7 @@
 // the save handlers, reorder, one-time codes under a set clock, and loads replaced while queued.
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
+#include "core/database/sqlite_connection.h"
 #include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/menu_style.h"
@@ -10,7 +11,9 @@
 #include "pages/content/record_detail_pane.h"
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_pane.h"
+#include "pages/content/record_list_view.h"
 #include "pages/content/record_logic.h"
+#include "pages/content/record_row_delegate.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/clock.h"
@@ -28,6 +31,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListView>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,7 +69,7 @@ QVariantMap stored(const QString& path, const QString& id) {
 QStringList shownIds(const MusicSplitPage& page) {
     QStringList ids;
     for (const RecordRow& row : page.passwords())
-        ids << row.id;
+        ids << row.id();
     return ids;
 }
 
@@ -452,6 +456,47 @@ private Q_SLOTS:
         QCOMPARE(list->currentIndex().row(), order.indexOf(selected));
     }
 
+    // A move key pressed while the previous move is being written is not lost: the latest such key
+    // runs once the write has ended.
+    void aMoveKeyDuringAWriteRunsAfterIt_data() {
+        QTest::addColumn<QList<int>>("keys"); // with Ctrl; the first one moves "a" at once
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("one more down")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down} << QStringList{"b", "c", "a"};
+        QTest::newRow("only the latest runs")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << QStringList{"a", "b", "c"};
+    }
+    void aMoveKeyDuringAWriteRunsAfterIt() {
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, order);
+        insert(path, "a", 0, 10);
+        insert(path, "b", 0, 11);
+        insert(path, "c", 0, 12);
+        auto page = openPage();
+        page->selectRecord("a");
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        QListView* list = page->listPane()->view();
+        // The database thread is held, so the first move is still being written when the others come.
+        QSemaphore gate;
+        auto held = DBHelper::_runOnDatabaseThread([&gate] { gate.acquire(); });
+        QTest::keyClick(list, Qt::Key(keys.first()), Qt::ControlModifier);
+        QCOMPARE(shownIds(*page), (QStringList{"b", "a", "c"}));
+        for (int i = 1; i < keys.size(); ++i)
+            QTest::keyClick(list, Qt::Key(keys.at(i)), Qt::ControlModifier);
+        QCOMPARE(shownIds(*page), (QStringList{"b", "a", "c"})); // the others wait for the write
+        gate.release();
+        await(std::move(held));
+        QVERIFY(QTest::qWaitFor([&] {
+            return stored(path, order.first()).value("sort_order").toInt() == 0 &&
+                   stored(path, order.last()).value("sort_order").toInt() == 2;
+        }));
+        QVERIFY(settle(*page));
+        QCOMPARE(shownIds(*page), order);
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(stored(path, order[i]).value("sort_order").toInt(), i);
+        QCOMPARE(page->selectedId(), QStringLiteral("a"));
+    }
+
     // Nothing moves past either end, other keys on the list do not reorder, and a move that cannot
     // be written says so and shows the stored order again.
     void keysThatCannotMoveWriteNothing() {
@@ -677,6 +722,47 @@ private Q_SLOTS:
         page->onImportExcel = [&](MusicSplitPage*) { called = true; };
         Q_EMIT page->tabStrip()->importClicked();
         QVERIFY(called);
+    }
+
+    // A list longer than one layout pass keeps its selected row in view across a reload, also when
+    // that row is laid out only in a later pass.
+    void aSelectedRowDeepInALongListStaysInView() {
+        const int count = RecordListView::kLayoutBatch * 2 + 10;
+        {
+            SqliteConnection db(path);
+            db.execute(QStringLiteral("BEGIN"));
+            for (int i = 0; i < count; ++i)
+                db.execute(QStringLiteral("INSERT INTO password (id, name, account, password, sort_order) "
+                                          "VALUES (?, ?, '', '', ?)"),
+                           {QStringLiteral("r%1").arg(i), QStringLiteral("Row %1").arg(i), i});
+            db.execute(QStringLiteral("COMMIT"));
+        }
+        CategoryProvider::instance().setSearchQuery(QStringLiteral("Row %1").arg(count - 5));
+        auto page = openPage();
+        auto* list = static_cast<RecordListView*>(page->listPane()->view());
+        QScrollBar* bar = list->verticalScrollBar();
+        const int deep = count - 5;
+        const QString id = QStringLiteral("r%1").arg(deep);
+        QCOMPARE(shownIds(*page), QStringList{id});
+        auto inView = [&] {
+            const QRect rect = list->visualRect(page->model()->index(deep));
+            return rect.isValid() && rect.top() >= 0 && rect.bottom() < list->viewport()->height();
+        };
+        // Back to every row: the selected one is scrolled to once the layout has reached it.
+        CategoryProvider::instance().setSearchQuery(QString());
+        QVERIFY(settle(*page));
+        QCOMPARE(page->selectedId(), id);
+        QVERIFY(QTest::qWaitFor(inView));
+        QCOMPARE(list->currentIndex().row(), deep);
+        // Scrolled past where scrolling to the row puts it, the position holds through a reload.
+        bar->setValue(bar->value() + 3 * RecordRowDelegate::kRowHeight);
+        QVERIFY(inView());
+        const int position = bar->value();
+        changed(*page);
+        QVERIFY(QTest::qWaitFor([&] { return list->isLaidOut(); }));
+        QCOMPARE(bar->value(), position);
+        QCOMPARE(page->selectedId(), id);
+        QVERIFY(inView());
     }
 
     void aReplacedLoadNeverLands() {

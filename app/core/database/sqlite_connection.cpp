@@ -94,6 +94,13 @@ QString SqliteRow::text(int column) const {
     return QString::fromUtf8(text, m_api.column_bytes(m_stmt, column));
 }
 
+QByteArrayView SqliteRow::utf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(m_api.column_text(m_stmt, column));
+    if (!text)
+        return QByteArrayView();
+    return QByteArrayView(text, m_api.column_bytes(m_stmt, column));
+}
+
 qint64 SqliteRow::integer(int column) const {
     return m_api.column_int64(m_stmt, column);
 }

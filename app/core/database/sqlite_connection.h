@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -26,6 +27,8 @@ public:
     bool isInteger(int column) const;
     // Any stored value as text (numbers in SQLite's text form); "" for NULL.
     QString text(int column) const;
+    // The same text in SQLite's UTF-8, valid until the next step (empty for NULL).
+    QByteArrayView utf8(int column) const;
     // SQLite's integer conversion of the value (NULL and words give 0).
     qint64 integer(int column) const;
     double real(int column) const;

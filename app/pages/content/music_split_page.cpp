@@ -186,7 +186,7 @@ QVariantMap MusicSplitPage::selectedPassword() const {
     const RecordRow* row = m_model->rowById(m_model->selectedId());
     if (!row)
         return QVariantMap();
-    if (!m_selectedRecord || m_selectedRecord->row.id != row->id)
+    if (!m_selectedRecord || m_selectedRecord->row.idUtf8() != row->idUtf8())
         return row->toRecord(); // its other columns are still being read
     // The list row is the newer one for what it holds (a favourite or pin flipped here).
     StoredRecord merged = *m_selectedRecord;
@@ -264,6 +264,12 @@ QCoro::Task<void> MusicSplitPage::_loadPasswordsByCategory(QString categoryId, Q
         Console::line(QStringLiteral("Error loading passwords: ") + outcome->error);
         co_return;
     }
+    // A list read while a move is being written would show the order without it for a moment;
+    // the write's end loads again.
+    if (self->m_reorderBusy) {
+        self->m_loadSkipped = true;
+        co_return;
+    }
     self->m_landed = {categoryId, query, dataVersion, generation};
     self->applyRows(std::move(outcome->rows));
 }
@@ -277,7 +283,7 @@ bool MusicSplitPage::isSettled() const {
 
 void MusicSplitPage::applyRows(RecordRows rows) {
     const int keep = RecordLogic::selectionAfterLoad(rows, m_model->selectedId());
-    const QString selected = keep >= 0 ? rows.at(keep).id : QString();
+    const QString selected = keep >= 0 ? rows.at(keep).id() : QString();
     RecordLoader::releaseLater(m_model->setRows(std::move(rows), selected, keep));
     ++m_loadsLanded;
     m_list->syncSelection();
@@ -304,7 +310,7 @@ QCoro::Task<void> MusicSplitPage::_updateDecryptedPassword() {
     stopTotp();
     const QString id = m_model->selectedId();
     // A reload that keeps the selection shows its columns until they are read again.
-    if (m_selectedRecord && (id.isNull() || m_selectedRecord->row.id != id))
+    if (m_selectedRecord && (id.isNull() || m_selectedRecord->row.id() != id))
         m_selectedRecord.reset();
     refreshDetail();
 
@@ -540,13 +546,14 @@ void MusicSplitPage::_copyAllDetails() {
 
 void MusicSplitPage::openAddress(const QString& id) {
     const RecordRow* row = m_model->rowById(id);
-    if (!row || row->url.isEmpty())
+    if (!row || !row->hasUrl())
         return;
-    if (!RecordLogic::isOpenableAddress(row->url)) {
+    const QString url = row->url();
+    if (!RecordLogic::isOpenableAddress(url)) {
         _showCustomToast(QStringLiteral("无法打开该网址"), MaterialIcon::error, true);
         return;
     }
-    UrlMenu::openDefault(row->url);
+    UrlMenu::openDefault(url);
 }
 
 QCoro::Task<void> MusicSplitPage::_toggleLike(QString id) {
@@ -643,7 +650,7 @@ void MusicSplitPage::_deletePassword(QString id) {
                     if (wasSelected) {
                         RecordRows rows = page->m_model->rows();
                         rows.removeAt(index);
-                        const QString next = rows.isEmpty() ? QString() : rows.first().id;
+                        const QString next = rows.isEmpty() ? QString() : rows.first().id();
                         RecordLoader::releaseLater(page->m_model->setRows(std::move(rows), next));
                         page->m_list->syncSelection();
                         page->_updateDecryptedPassword();
@@ -779,48 +786,68 @@ QCoro::Task<void> MusicSplitPage::_onReorder(QString id, int gap) {
     const int from = m_model->indexOfId(id);
     if (from < 0)
         co_return;
-    RecordLogic::ReorderPlan plan = RecordLogic::planReorder(m_model->rows(), from, gap);
+    // The list shows the move at once; which stored rows it changes is worked out off the
+    // user-interface thread (a long view takes a while), from the list before and after.
+    RecordRows before = m_model->rows();
+    RecordLogic::ReorderPlan plan = RecordLogic::moveRow(before, from, gap);
+    const int newIndex = plan.newIndex;
+    RecordRows after = plan.rows;
     RecordLoader::releaseLater(m_model->setRows(std::move(plan.rows), m_model->selectedId()));
     m_list->syncSelection();
     refreshDetail();
-    if (plan.changes.isEmpty())
-        co_return;
     m_reorderBusy = true;
     m_list->setReorderEnabled(false);
     QPointer<MusicSplitPage> self(this);
     QString failure;
+    bool wrote = false;
     try {
-        // The statements of a long renumbering are built off the user-interface thread.
-        auto build = [changes = std::move(plan.changes)]() mutable {
+        auto build = [before = std::move(before), after = std::move(after), from, newIndex]() mutable {
             QList<SqlStatement> statements;
+            const QList<RecordLogic::OrderChange> changes =
+                RecordLogic::orderChanges(before, after, from, newIndex);
             statements.reserve(changes.size());
             const QString sql = QStringLiteral("UPDATE password SET sort_order = ?, pinned = ? WHERE id = ?");
-            for (const RecordLogic::OrderChange& change : std::as_const(changes))
+            for (const RecordLogic::OrderChange& change : changes)
                 statements.append({sql, {change.sortOrder, change.pinned, change.id}});
-            changes = {};
+            // The lists are let go here, off the user-interface thread.
+            before = {};
+            after = {};
             return statements;
         };
         QFuture<QList<SqlStatement>> built = QtConcurrent::run(std::move(build));
         QList<SqlStatement> statements = co_await built;
         built = {}; // the statements are now held here only, and freed on the database thread
-        Database* db = co_await DBHelper::database();
-        // All rows or none: a failure leaves the stored order as it was.
-        co_await db->transaction(std::move(statements));
+        if (!statements.isEmpty()) {
+            Database* db = co_await DBHelper::database();
+            // All rows or none: a failure leaves the stored order as it was.
+            co_await db->transaction(std::move(statements));
+            wrote = true;
+        }
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
     if (self) {
         self->m_reorderBusy = false;
-        self->m_list->setReorderEnabled(true);
+        if (wrote)
+            self->m_loadSkipped = false; // the raised data version loads again
         if (!failure.isEmpty()) {
+            self->m_loadSkipped = false;
+            // A move key pressed meanwhile was meant for the order that could not be stored.
+            self->m_list->dropQueuedMove();
+            self->m_list->setReorderEnabled(true);
             self->_showCustomToast(QStringLiteral("操作失败: ") + failure, 0, true);
             // Show the stored order again.
             self->_loadPasswordsFromDB();
             co_return;
         }
     }
-    if (failure.isEmpty())
+    if (wrote)
         CategoryProvider::instance().notifyDataChanged();
+    else if (self && std::exchange(self->m_loadSkipped, false))
+        self->_loadPasswordsFromDB();
+    // Runs a move key pressed while this one was being written.
+    if (self)
+        self->m_list->setReorderEnabled(true);
 }
 
 // ---- Toast ---------------------------------------------------------------------------------

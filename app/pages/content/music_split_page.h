@@ -150,5 +150,6 @@ private:
     bool m_totpDialogPending = false;
 
     bool m_reorderBusy = false;
+    bool m_loadSkipped = false; // a load landed while a move was being written
     QList<std::function<void()>> m_afterUnlock;
 };

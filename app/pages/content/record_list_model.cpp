@@ -23,28 +23,30 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     const RecordRow& row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return row.account.isEmpty() ? row.name : row.name + QLatin1Char(' ') + row.account;
+    case Qt::AccessibleTextRole: {
+        const QString account = row.account();
+        return account.isEmpty() ? row.name() : row.name() + QLatin1Char(' ') + account;
+    }
     case Qt::ToolTipRole:
         return QVariant();
     case IdRole:
-        return row.id;
+        return row.id();
     case NameRole:
-        return row.name;
+        return row.name();
     case AccountRole:
-        return row.account;
+        return row.account();
     case UrlRole:
-        return row.url;
+        return row.url();
     case PinnedRole:
         return row.pinned;
     case LikedRole:
         return row.liked;
     case SelectedRole:
-        return !m_selectedId.isNull() && row.id == m_selectedId;
+        return !m_selectedId.isNull() && row.idUtf8() == m_selectedIdUtf8;
     case IconRole: {
         if (!m_icons)
             return QImage();
-        const QString host = SiteIconCache::hostOf(row.url);
+        const QString host = SiteIconCache::hostOf(row.url());
         if (host.isEmpty())
             return QImage();
         const QImage image = m_icons->icon(host);
@@ -64,6 +66,7 @@ RecordRows RecordListModel::setRows(RecordRows rows, const QString& selectedId, 
     beginResetModel();
     std::swap(m_rows, rows);
     m_selectedId = selectedId;
+    m_selectedIdUtf8 = selectedId.toUtf8();
     m_selectedRowHint = selectedRow;
     ++m_revision;
     m_waitingForIcon.clear();
@@ -107,7 +110,7 @@ int RecordListModel::selectedRow() const {
     if (m_selectedId.isNull())
         return -1;
     const int hint = m_selectedRowHint;
-    if (hint >= 0 && hint < m_rows.size() && m_rows.at(hint).id == m_selectedId)
+    if (hint >= 0 && hint < m_rows.size() && m_rows.at(hint).idUtf8() == m_selectedIdUtf8)
         return hint;
     m_selectedRowHint = RecordLogic::indexOfId(m_rows, m_selectedId);
     return m_selectedRowHint;
@@ -118,6 +121,7 @@ void RecordListModel::setSelectedId(const QString& id) {
         return;
     const int before = selectedRow();
     m_selectedId = id;
+    m_selectedIdUtf8 = id.toUtf8();
     const int after = selectedRow();
     for (int row : {before, after}) {
         if (row >= 0)

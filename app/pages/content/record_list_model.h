@@ -55,6 +55,7 @@ private:
 
     RecordRows m_rows;
     QString m_selectedId;
+    QByteArray m_selectedIdUtf8; // compared with the rows' own UTF-8 ids
     // Where the selected id was last found: the row lookups by id that follow every action are
     // mostly for the selection, and a scan of 100,000 ids each time adds up.
     mutable int m_selectedRowHint = -1;

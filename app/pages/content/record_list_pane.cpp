@@ -3,6 +3,7 @@
 #include "pages/content/icon_button.h"
 #include "pages/content/menu_style.h"
 #include "pages/content/record_list_model.h"
+#include "pages/content/record_list_view.h"
 #include "pages/content/record_row_delegate.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
@@ -20,6 +21,8 @@
 #include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QColor kRedAccent = QColor::fromRgba(0xFFFF5252);
 const QColor kRed = QColor::fromRgba(0xFFF44336);
@@ -29,12 +32,11 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     setFixedWidth(kNarrowWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_view = new QListView(this);
+    m_view = new RecordListView(this);
     m_view->setObjectName(QStringLiteral("RecordList"));
     m_view->setAccessibleName(QStringLiteral("密码列表"));
     m_view->setModel(model);
     m_view->setItemDelegate(new RecordRowDelegate(m_view));
-    m_view->setUniformItemSizes(true);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -108,6 +110,12 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
                     Q_EMIT rowActivated(id);
             });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordListPane::placeActions);
+    // A batched layout that reached the selected row gives it a place only now.
+    connect(m_view, &RecordListView::geometriesUpdated, this, [this] {
+        if (m_scrollPending)
+            scrollToSelected();
+        placeActions();
+    });
     connect(model, &QAbstractItemModel::modelReset, this, &RecordListPane::syncSelection);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordListPane::syncSelection);
     connect(model, &QAbstractItemModel::dataChanged, this, [this] { placeActions(); });
@@ -140,12 +148,27 @@ void RecordListPane::syncSelection() {
         if (m_view->currentIndex() != index) {
             m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         }
-        m_view->scrollTo(index);
+        scrollToSelected();
     } else {
+        m_scrollPending = false;
         m_view->selectionModel()->clearCurrentIndex();
     }
     placeActions();
     update();
+}
+
+void RecordListPane::scrollToSelected() {
+    const int row = m_model->selectedRow();
+    m_scrollPending = false;
+    if (row < 0)
+        return;
+    const QModelIndex index = m_model->index(row);
+    // A row past the part of a long list laid out so far has no place yet.
+    if (!m_view->visualRect(index).isValid()) {
+        m_scrollPending = true;
+        return;
+    }
+    m_view->scrollTo(index);
 }
 
 void RecordListPane::placeActions() {
@@ -156,7 +179,7 @@ void RecordListPane::placeActions() {
     }
     const RecordRow& record = m_model->rows().at(row);
     const SkinItem& skin = currentSkin();
-    m_open->setVisible(!record.url.isEmpty());
+    m_open->setVisible(record.hasUrl());
     m_heart->setGlyph(record.liked ? MaterialIcon::favorite : MaterialIcon::favorite_border);
     const QColor surface = selectedRowSurface();
     const QColor red = Contrast::fixedOrReadable(kRed, surface);
@@ -183,10 +206,20 @@ int RecordListPane::reorderStep(const QKeyEvent& key) {
     return 0;
 }
 
+void RecordListPane::setReorderEnabled(bool enabled) {
+    m_reorderEnabled = enabled;
+    if (enabled && m_queuedStep != 0)
+        moveSelectedBy(std::exchange(m_queuedStep, 0));
+}
+
 void RecordListPane::moveSelectedBy(int step) {
     const int row = m_model->selectedRow();
-    if (row < 0 || !m_dragId.isEmpty() || !m_reorderEnabled)
+    if (row < 0 || !m_dragId.isEmpty())
         return;
+    if (!m_reorderEnabled) {
+        m_queuedStep = step;
+        return;
+    }
     // Gaps count before the move: one place up is the gap above the row above, one place down the
     // gap below the row below.
     const int gap = step < 0 ? row - 1 : row + 2;

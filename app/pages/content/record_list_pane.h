@@ -1,12 +1,13 @@
 #pragma once
 
+#include "pages/content/record_list_view.h"
+
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
 
 class HoverButton;
 class QKeyEvent;
-class QListView;
 class PageMenu;
 class RecordListModel;
 
@@ -25,8 +26,10 @@ public:
     PageMenu* rowMenu() const { return m_menu; }
     // Follows the model's selected id: current index, width, the row buttons.
     void syncSelection();
-    // Whether a drop may start a reorder (false while the previous one is being written).
-    void setReorderEnabled(bool enabled) { m_reorderEnabled = enabled; }
+    // Whether a drop or a move key may start a reorder (false while the previous one is being
+    // written). The latest move key pressed meanwhile is kept and runs once enabled again.
+    void setReorderEnabled(bool enabled);
+    void dropQueuedMove() { m_queuedStep = 0; }
 
 Q_SIGNALS:
     void rowActivated(const QString& id);
@@ -49,6 +52,8 @@ protected:
 
 private:
     void placeActions();
+    // Scrolls the selected row into view, now or once the layout has reached it.
+    void scrollToSelected();
     void applySkin();
     static QColor selectedRowSurface();
     void beginDrag();
@@ -59,7 +64,7 @@ private:
     void moveSelectedBy(int step);
 
     RecordListModel* m_model;
-    QListView* m_view;
+    RecordListView* m_view;
     QWidget* m_actions;
     HoverButton* m_open;
     HoverButton* m_heart;
@@ -71,4 +76,6 @@ private:
     QString m_pressId;
     QString m_dragId;
     bool m_reorderEnabled = true;
+    bool m_scrollPending = false;
+    int m_queuedStep = 0;
 };

@@ -76,18 +76,35 @@ QCoro::Task<void> runShared(std::shared_ptr<RecordLoader::Shared> shared,
     promise->addResult(std::move(result));
     promise->finish();
 }
+
+QThreadPool& releasePool() {
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
 } // namespace
 
 RecordLoader::RecordLoader() = default;
 
 RecordLoader::~RecordLoader() {
-    if (m_current)
-        --m_current->interested;
+    letGo();
+}
+
+void RecordLoader::letGo() {
+    if (!m_current)
+        return;
+    --m_current->interested;
+    // An ended load's rows may be held by it alone now (the page's list moved on to a copy): its
+    // last holder lets go on a worker, as a large list takes a while to free.
+    if (m_current.use_count() == 1 && m_current->future.isFinished()) {
+        (void)QtConcurrent::run(&releasePool(),
+                                [shared = std::move(m_current)]() mutable { shared.reset(); });
+    }
+    m_current.reset();
 }
 
 QFuture<std::optional<RecordLoader::Outcome>> RecordLoader::load(const RecordQuery& query, int dataVersion) {
-    if (m_current)
-        --m_current->interested;
+    letGo();
     std::shared_ptr<Shared> shared = findPending(query, dataVersion);
     // A load nobody wants any more may already be skipped on the database thread: never join it.
     if (shared && shared->interested.load() <= 0)
@@ -113,9 +130,7 @@ QFuture<std::optional<RecordLoader::Outcome>> RecordLoader::load(const RecordQue
 void RecordLoader::releaseLater(RecordRows rows) {
     if (rows.isEmpty())
         return;
-    static QThreadPool pool;
-    pool.setMaxThreadCount(1);
-    (void)QtConcurrent::run(&pool, [rows = std::move(rows)]() mutable { rows = RecordRows(); });
+    (void)QtConcurrent::run(&releasePool(), [rows = std::move(rows)]() mutable { rows = RecordRows(); });
 }
 
 int RecordLoader::queriesRun() {

@@ -41,5 +41,8 @@ public:
     struct Shared;
 
 private:
+    // Gives up interest in the current load.
+    void letGo();
+
     std::shared_ptr<Shared> m_current;
 };

@@ -11,8 +11,11 @@
 namespace RecordLogic {
 
 int indexOfId(const RecordRows& rows, const QString& id) {
+    if (id.isNull())
+        return -1;
+    const QByteArray wanted = id.toUtf8();
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).id == id)
+        if (rows.at(i).idUtf8() == wanted)
             return i;
     }
     return -1;
@@ -107,22 +110,39 @@ bool isOpenableAddress(const QString& url) {
            !parsed.host().isEmpty();
 }
 
-ReorderPlan planReorder(const RecordRows& rows, int from, int to) {
+namespace {
+// Where the row at index i after a move from `from` to `to` (its new index) was before it: the rows
+// between the two places shift by one.
+int indexBeforeMove(int i, int from, int to) {
+    if (i == to)
+        return from;
+    if (from < to && i >= from && i < to)
+        return i + 1;
+    if (from > to && i > to && i <= from)
+        return i - 1;
+    return i;
+}
+} // namespace
+
+ReorderPlan moveRow(const RecordRows& rows, int from, int to) {
     ReorderPlan plan;
-    plan.rows = rows;
     const int n = int(rows.size());
-    if (n == 0)
+    if (n == 0) {
+        plan.rows = rows;
         return plan;
+    }
     from = std::clamp(from, 0, n - 1);
     to = std::clamp(to, 0, n);
-    RecordRow moved = plan.rows.takeAt(from);
-    if (from < to)
-        --to;
-    plan.rows.insert(to, moved);
-    const int k = to;
+    const int k = from < to ? to - 1 : to;
+    // Built in its new order and renumbered in one pass: a long list is copied once, not copied
+    // and then shifted.
+    plan.rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        plan.rows.append(rows.at(indexBeforeMove(i, from, k)));
+        plan.rows.last().sortOrder = i;
+    }
     RecordRow& row = plan.rows[k];
-    const qint64 p = row.pinned;
-    qint64 pinned = p;
+    qint64 pinned = row.pinned;
     if (k > 0 && k < n - 1) {
         const qint64 above = plan.rows.at(k - 1).pinned;
         const qint64 below = plan.rows.at(k + 1).pinned;
@@ -138,14 +158,29 @@ ReorderPlan planReorder(const RecordRows& rows, int from, int to) {
     }
     row.pinned = pinned;
     plan.newIndex = k;
+    return plan;
+}
+
+QList<OrderChange> orderChanges(const RecordRows& before, const RecordRows& after, int from, int newIndex) {
+    QList<OrderChange> changes;
+    const int n = int(after.size());
+    if (n == 0 || before.size() != after.size() || newIndex < 0)
+        return changes;
+    from = std::clamp(from, 0, n - 1);
     for (int i = 0; i < n; ++i) {
-        RecordRow& r = plan.rows[i];
-        // The row as stored: the moved one before its pinned state changed.
-        const qint64 storedPinned = (i == k) ? p : r.pinned;
-        if (r.sortOrder != i || storedPinned != r.pinned)
-            plan.changes.append({r.id, i, r.pinned});
-        r.sortOrder = i;
+        const RecordRow& stored = before.at(indexBeforeMove(i, from, newIndex));
+        const RecordRow& row = after.at(i);
+        if (stored.sortOrder != i || stored.pinned != row.pinned)
+            changes.append({row.id(), i, row.pinned});
     }
+    return changes;
+}
+
+ReorderPlan planReorder(const RecordRows& rows, int from, int to) {
+    ReorderPlan plan = moveRow(rows, from, to);
+    if (!rows.isEmpty())
+        plan.changes =
+            orderChanges(rows, plan.rows, std::clamp(from, 0, int(rows.size()) - 1), plan.newIndex);
     return plan;
 }
 

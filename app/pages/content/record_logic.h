@@ -43,6 +43,11 @@ struct ReorderPlan {
 // Moves the row at from to the gap before index to (gaps counted before the move), applies the
 // pinned-neighbour rules and renumbers the view. Indices are clamped.
 ReorderPlan planReorder(const RecordRows& rows, int from, int to);
+// The same without the changes: what the list shows at once.
+ReorderPlan moveRow(const RecordRows& rows, int from, int to);
+// The changes of a move from `before` (the row at from) to `after` (that row at newIndex), as
+// planReorder gives them; made apart because a long view takes a while.
+QList<OrderChange> orderChanges(const RecordRows& before, const RecordRows& after, int from, int newIndex);
 
 // Pinned first, then sort_order ascending; stable.
 void sortByPinned(RecordRows& rows);

@@ -2,6 +2,8 @@
 
 #include "core/database/sqlite_connection.h"
 
+#include <cstring>
+
 namespace {
 const QString kAll = QStringLiteral("all");
 // The columns a list row holds, in this order; readRow() reads them from column `first` on.
@@ -13,10 +15,7 @@ QVariant textOrNull(const QString& text, bool isNull) {
 
 RecordRow readRow(const SqliteRow& r) {
     RecordRow row;
-    row.id = r.text(0);
-    row.name = r.text(1);
-    row.account = r.text(2);
-    row.url = r.text(3);
+    row.setTextsUtf8(r.utf8(0), r.utf8(1), r.utf8(2), r.utf8(3));
     // Only a stored 1 counts as liked (2, words and NULL do not).
     row.liked = r.isInteger(4) && r.integer(4) == 1;
     row.pinned = r.integer(5);
@@ -35,11 +34,11 @@ QVariantMap rowRecord(const RecordRow& row, const StoredRecord* stored) {
         row.nulls |
         (stored ? 0 : RecordRow::CategoryNull | RecordRow::UpdateTimeNull | RecordRow::CreatedTimeNull);
     QVariantMap record;
-    record.insert(QStringLiteral("id"), row.id);
-    record.insert(QStringLiteral("name"), textOrNull(row.name, nulls & RecordRow::NameNull));
-    record.insert(QStringLiteral("account"), textOrNull(row.account, nulls & RecordRow::AccountNull));
+    record.insert(QStringLiteral("id"), row.id());
+    record.insert(QStringLiteral("name"), textOrNull(row.name(), nulls & RecordRow::NameNull));
+    record.insert(QStringLiteral("account"), textOrNull(row.account(), nulls & RecordRow::AccountNull));
     record.insert(QStringLiteral("realPassword"), stored ? stored->password : QString());
-    record.insert(QStringLiteral("url"), row.url);
+    record.insert(QStringLiteral("url"), row.url());
     record.insert(QStringLiteral("notes"), stored ? stored->notes : QString());
     record.insert(QStringLiteral("category_id"),
                   textOrNull(stored ? stored->categoryId : QString(), nulls & RecordRow::CategoryNull));
@@ -57,6 +56,33 @@ QVariantMap rowRecord(const RecordRow& row, const StoredRecord* stored) {
 
 QVariantMap RecordRow::toRecord() const {
     return rowRecord(*this, nullptr);
+}
+
+RecordRow::RecordRow(const QString& id, const QString& name, const QString& account, const QString& url) {
+    setTextsUtf8(id.toUtf8(), name.toUtf8(), account.toUtf8(), url.toUtf8());
+}
+
+void RecordRow::setTextsUtf8(QByteArrayView id, QByteArrayView name, QByteArrayView account,
+                             QByteArrayView url) {
+    // Sized once: a row's block never grows afterwards.
+    QByteArray texts(id.size() + name.size() + account.size() + url.size(), Qt::Uninitialized);
+    char* out = texts.data();
+    for (QByteArrayView part : {id, name, account, url}) {
+        if (!part.isEmpty())
+            std::memcpy(out, part.data(), size_t(part.size()));
+        out += part.size();
+    }
+    m_texts = std::move(texts);
+    m_nameAt = qint32(id.size());
+    m_accountAt = m_nameAt + qint32(name.size());
+    m_urlAt = m_accountAt + qint32(account.size());
+}
+
+QString RecordRow::text(int from, int to) const {
+    // Never a null string: a stored text, even an empty one, is a value.
+    if (from >= to)
+        return QStringLiteral("");
+    return QString::fromUtf8(QByteArrayView(m_texts).sliced(from, to - from));
 }
 
 QVariantMap StoredRecord::toRecord() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -12,7 +14,9 @@ class SqliteConnection;
 
 // One record of a list as the page holds it: only what the list, its delegate and the page's rules
 // (selection, pin, favourite, reorder) need. The secrets, notes and timestamps are read for one
-// record at a time (StoredRecord), so a view of 100,000 records stays small.
+// record at a time (StoredRecord), so a view of 100,000 records stays small. The four texts live in
+// one UTF-8 block (SQLite's own form, so a load converts nothing), one allocation per row; they are
+// turned into QStrings only when asked for (the rows on screen, the selected one).
 struct RecordRow {
     enum NullColumn : quint8 {
         NameNull = 1,
@@ -22,17 +26,33 @@ struct RecordRow {
         CreatedTimeNull = 16,
     };
 
-    QString id;
-    QString name;
-    QString account;
-    QString url;
     qint64 pinned = 0;
     qint64 sortOrder = 0;
     bool liked = false;
     quint8 nulls = 0;
 
+    RecordRow() = default;
+    RecordRow(const QString& id, const QString& name, const QString& account, const QString& url);
+
+    QString id() const { return text(0, m_nameAt); }
+    QString name() const { return text(m_nameAt, m_accountAt); }
+    QString account() const { return text(m_accountAt, m_urlAt); }
+    QString url() const { return text(m_urlAt, int(m_texts.size())); }
+    bool hasUrl() const { return m_urlAt < m_texts.size(); }
+    // The id in UTF-8, to compare against many rows without converting each.
+    QByteArrayView idUtf8() const { return QByteArrayView(m_texts).first(m_nameAt); }
+    void setTextsUtf8(QByteArrayView id, QByteArrayView name, QByteArrayView account, QByteArrayView url);
+
     // The in-memory record map with what a list row knows; the columns it does not hold are empty.
     QVariantMap toRecord() const;
+
+private:
+    QString text(int from, int to) const;
+
+    QByteArray m_texts; // id, name, account and url, one after another
+    qint32 m_nameAt = 0;
+    qint32 m_accountAt = 0;
+    qint32 m_urlAt = 0;
 };
 
 // Its members are all relocatable, so a growing list moves rows with one memory copy.
