@@ -15,6 +15,7 @@ QCoro::Task<std::shared_ptr<const BulkKey>> BulkKey::read() {
 }
 
 BulkKey::~BulkKey() {
+    // In place, without detaching: a copy still shared by a cipher helper is wiped as well.
     if (!m_bytes.isEmpty())
-        OPENSSL_cleanse(m_bytes.data(), size_t(m_bytes.size()));
+        OPENSSL_cleanse(const_cast<char*>(m_bytes.constData()), size_t(m_bytes.size()));
 }
