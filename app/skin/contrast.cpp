@@ -1,5 +1,7 @@
 #include "skin/contrast.h"
 
+#include <QHash>
+#include <QPair>
 #include <QtMath>
 
 namespace {
@@ -76,16 +78,32 @@ QColor Contrast::readable(const QColor& preferred, const QColor& background, dou
     return ratio(black, background) >= ratio(white, background) ? black : white;
 }
 
-QColor Contrast::fixedOrReadable(const QColor& fixed, const QColor& background) {
-    if (ratio(fixed, background) >= kGraphic)
+namespace {
+QColor fixedOrReadableUncached(const QColor& fixed, const QColor& background) {
+    if (Contrast::ratio(fixed, background) >= Contrast::kGraphic)
         return fixed;
     // A faint shade of a skin's colour reads as that colour, more opaque, where that is enough.
     QColor stronger = fixed.toRgb();
-    while (ratio(stronger, background) < kGraphic && stronger.alpha() < 255)
+    while (Contrast::ratio(stronger, background) < Contrast::kGraphic && stronger.alpha() < 255)
         stronger.setAlpha(qMin(255, stronger.alpha() + 5));
-    if (ratio(stronger, background) >= kGraphic)
+    if (Contrast::ratio(stronger, background) >= Contrast::kGraphic)
         return stronger;
-    return readable(fixed, background, kText);
+    return Contrast::readable(fixed, background, Contrast::kText);
+}
+} // namespace
+
+QColor Contrast::fixedOrReadable(const QColor& fixed, const QColor& background) {
+    // Painting asks for the same few pairs over and over (list rows, menus): remember the answers.
+    thread_local QHash<QPair<QRgb, QRgb>, QRgb> answers;
+    const QPair<QRgb, QRgb> key(fixed.rgba(), background.rgba());
+    const auto known = answers.constFind(key);
+    if (known != answers.cend())
+        return QColor::fromRgba(*known);
+    if (answers.size() > 512)
+        answers.clear();
+    const QColor answer = fixedOrReadableUncached(fixed, background);
+    answers.insert(key, answer.rgba());
+    return answer;
 }
 
 QColor Contrast::readableFill(const QColor& fill, const QColor& backdrop, const QColor& text) {
