@@ -366,7 +366,14 @@ private Q_SLOTS:
         RawDb::execute(path, {"DELETE FROM password WHERE id = 'a'"});
         QVERIFY(!await(page->saveEditedRecord("a", edit, QString())));
         QVERIFY(toastText(page.get()).startsWith(QStringLiteral("保存失败: ")));
+        QVERIFY(toastText(page.get()).endsWith(QStringLiteral("记录已不存在")));
         QVERIFY(stored(path, "a").isEmpty());
+        // Nothing tries to reopen it (that would only replace the message): a read queued after any
+        // such attempt has ended, and the message stands.
+        await(DBHelper::getAllPasswords());
+        QVERIFY(toastText(page.get()).endsWith(QStringLiteral("记录已不存在")));
+        QVERIFY(toastText(page.get()).startsWith(QStringLiteral("保存失败: ")));
+        QVERIFY(DialogFrame::openDialogs(page.get()).isEmpty());
     }
 
     void reorderWritesTheViewOnlyInOneGo() {

@@ -750,6 +750,7 @@ QCoro::Task<void> MusicSplitPage::_showEditPasswordDialog(QString id, QVariantMa
 QCoro::Task<bool> MusicSplitPage::saveEditedRecord(QString id, QVariantMap record,
                                                    QString storedPasswordIfUnreadable) {
     QPointer<MusicSplitPage> self(this);
+    bool gone = false;
     try {
         const QString typed = record.value(QStringLiteral("realPassword")).toString();
         // A stored password that could not be read and was left as shown stays exactly as stored.
@@ -763,11 +764,15 @@ QCoro::Task<bool> MusicSplitPage::saveEditedRecord(QString id, QVariantMap recor
         for (const char* key : {"liked", "sort_order", "pinned", "totp_secret"})
             row.remove(QLatin1String(key));
         const qint64 changed = co_await DBHelper::updatePassword(id, row);
-        if (changed == 0)
+        gone = changed == 0;
+        if (gone)
             throw LockwrenError(QStringLiteral("记录已不存在"));
     } catch (const std::exception& e) {
         if (self) {
             self->_showCustomToast(QStringLiteral("保存失败: ") + failureText(e), MaterialIcon::error, true);
+            // A record that is gone has no dialog to go back to (it would only say so again).
+            if (gone)
+                co_return false;
             self->whenUnlocked([self, id, record] {
                 if (self && self->m_model->rowById(id))
                     self->_showEditPasswordDialog(id, record);
