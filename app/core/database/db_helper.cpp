@@ -14,6 +14,10 @@
 #include <utility>
 
 namespace {
+// getAllPasswords and the export read the records in the same order with the very same statement.
+const QString kAllPasswordsSql =
+    QStringLiteral("SELECT * FROM password ORDER BY pinned DESC, sort_order DESC, update_time DESC");
+
 const QStringList kPasswordColumns = {
     QStringLiteral("id"),          QStringLiteral("name"),         QStringLiteral("account"),
     QStringLiteral("password"),    QStringLiteral("url"),          QStringLiteral("notes"),
@@ -319,17 +323,14 @@ QCoro::Task<void> DBHelper::_runOnDatabaseThread(std::function<void()> work) {
 }
 
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
-    auto job = [](SqliteConnection& db) {
-        return db.query(
-            QStringLiteral("SELECT * FROM password ORDER BY pinned DESC, sort_order DESC, update_time DESC"));
-    };
+    auto job = [](SqliteConnection& db) { return db.query(kAllPasswordsSql); };
     co_return co_await worker().run(job);
 }
 
 QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
     auto job = [](SqliteConnection& db) {
-        // getAllPasswords' very statement: SQLite promises no order among ties, so only the same
-        // statement over the same rows is sure to list them alike. Columns are then taken by position.
+        // SQLite promises no order among ties, so only getAllPasswords' very statement over the same
+        // rows is sure to list them alike. Columns are then taken by position.
         QHash<QString, int> position;
         for (const QVariantMap& column : db.query(QStringLiteral("PRAGMA table_info(password)")))
             position.insert(column.value(QStringLiteral("name")).toString(),
@@ -343,14 +344,11 @@ QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
                                 position.value(QStringLiteral("created_time"), -1),
                                 position.value(QStringLiteral("update_time"), -1)};
         QList<ExportRecord> records;
-        db.forEachRow(
-            QStringLiteral("SELECT * FROM password ORDER BY pinned DESC, sort_order DESC, update_time DESC"),
-            {}, [&records, &wanted](const SqliteRow& row) {
-                auto text = [&row](int column) { return column < 0 ? QString() : row.text(column); };
-                records.append(ExportRecord{text(wanted[0]), text(wanted[1]), text(wanted[2]),
-                                            text(wanted[3]), text(wanted[4]), text(wanted[5]),
-                                            text(wanted[6]), text(wanted[7])});
-            });
+        db.forEachRow(kAllPasswordsSql, {}, [&records, &wanted](const SqliteRow& row) {
+            auto text = [&row](int column) { return column < 0 ? QString() : row.text(column); };
+            records.append(ExportRecord{text(wanted[0]), text(wanted[1]), text(wanted[2]), text(wanted[3]),
+                                        text(wanted[4]), text(wanted[5]), text(wanted[6]), text(wanted[7])});
+        });
         return records;
     };
     co_return co_await worker().run(job);
@@ -407,21 +405,6 @@ QCoro::Task<QStringList> DBHelper::getCategoryIds() {
     co_return co_await worker().run(job);
 }
 
-QList<SqlStatement> DBHelper::importBatchStatements(const QList<ImportEntry>& entries) {
-    QList<SqlStatement> statements;
-    statements.reserve(entries.size());
-    for (const ImportEntry& entry : entries) {
-        for (const QVariantMap& category : entry.categories) {
-            requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
-            const InsertSql insert = insertOrReplace(QStringLiteral("category"), category);
-            statements << SqlStatement{insert.sql, insert.args};
-        }
-        const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(entry.record));
-        statements << SqlStatement{insert.sql, insert.args};
-    }
-    return statements;
-}
-
 SqlStatement DBHelper::importRecordStatement(const ImportRecord& record) {
     static const QString sql = QStringLiteral(
         "INSERT OR REPLACE INTO password (account, category_id, created_time, id, liked, name, notes, "
@@ -438,7 +421,13 @@ SqlStatement DBHelper::importCategoryStatement(const QVariantMap& category) {
 }
 
 QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
-    QList<SqlStatement> statements = importBatchStatements(entries);
+    QList<SqlStatement> statements;
+    for (const ImportEntry& entry : entries) {
+        for (const QVariantMap& category : entry.categories)
+            statements << importCategoryStatement(category);
+        const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(entry.record));
+        statements << SqlStatement{insert.sql, insert.args};
+    }
     Database* db = co_await database();
     co_await db->transaction(std::move(statements));
     co_return entries.size();

@@ -65,8 +65,6 @@ public:
     // Stores the entries in one transaction, each row as insertCategory and insertPassword would:
     // all of them or, on failure, none. Returns the number of records stored.
     static QCoro::Task<qint64> insertImportBatch(QList<ImportEntry> entries);
-    // The statements insertImportBatch runs, for Database::transaction; safe on any thread.
-    static QList<SqlStatement> importBatchStatements(const QList<ImportEntry>& entries);
     // One imported record with its password already encrypted, stored as insertPassword stores it
     // (liked false, sort_order 0, both timestamps the same), without a map per record.
     struct ImportRecord {
