@@ -5,6 +5,7 @@
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_surface.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -92,10 +93,6 @@ void CategoryGridView::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
-QColor CategoryCardDelegate::cardSurface(const SkinItem& skin) {
-    return Contrast::over(skin.cardColor, skin.background.color());
-}
-
 void CategoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     const SkinItem& skin = currentSkin();
@@ -126,7 +123,7 @@ void CategoryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const qreal textWidth = card.width() - 16;
 
     // The skin's colours and the category's own, where they read on the card (not all do in every skin).
-    const QColor surface = cardSurface(skin);
+    const QColor surface = skinCardOnPage(skin);
     const auto codePoint = char16_t(index.data(CategoryGridModel::IconRole).toInt());
     IconFont::draw(
         *painter, QRectF(card.center().x() - iconSide / 2, y, iconSide, iconSide), codePoint,

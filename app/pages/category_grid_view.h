@@ -3,8 +3,6 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 
-struct SkinItem;
-
 // The categories page's grid: square cards in 5, 4 or 3 columns by the window's width, dragged
 // within the grid to reorder them (Qt's own drag and drop; the model turns a drop into a request).
 class CategoryGridView : public QListView {
@@ -41,9 +39,6 @@ class CategoryCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-
-    // What a card's texts and buttons lie on: its fill over the page.
-    static QColor cardSurface(const SkinItem& skin);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -17,6 +17,7 @@
 #include "widgets/message_bar.h"
 #include "widgets/question_dialog.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_surface.h"
 #include "widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -71,7 +72,7 @@ public:
         remove->setAction(std::move(onDelete));
         followSkin(this, [edit, remove] {
             const SkinItem& skin = currentSkin();
-            const QColor card = CategoryCardDelegate::cardSurface(skin);
+            const QColor card = skinCardOnPage(skin);
             const QColor red = Contrast::fixedOrReadable(QColor::fromRgba(kDeleteRed), card);
             const QColor accent = Contrast::fixedOrReadable(skin.accentColor, card);
             edit->setColors(accent, accent, Qt::transparent, colorAt(accent, 12));

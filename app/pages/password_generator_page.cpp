@@ -11,6 +11,7 @@
 #include "widgets/page_parts.h"
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_surface.h"
 #include "widgets/strength_bar.h"
 #include "widgets/toast.h"
 
@@ -40,8 +41,7 @@ QFont passwordFont() {
 
 // The card's fill as it shows over the window's background.
 QColor cardBackground() {
-    const SkinItem& skin = currentSkin();
-    return Contrast::over(skin.cardColor, skin.background.color());
+    return skinCardOnPage(currentSkin());
 }
 } // namespace
 

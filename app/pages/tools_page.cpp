@@ -7,6 +7,7 @@
 #include "widgets/icon_font.h"
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_surface.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -56,7 +57,7 @@ void ToolCard::paintEvent(QPaintEvent*) {
                    skin.accentColor, m_entry.iconStyle);
     y += iconSize + 10;
     painter.setFont(titleFont);
-    const QColor background = Contrast::over(skin.cardColor, skin.background.color());
+    const QColor background = skinCardOnPage(skin);
     painter.setPen(Contrast::readable(skin.titleColor, background));
     painter.drawText(QRect(12, y, inner, titleHeight), Qt::AlignCenter, m_entry.title);
     y += titleHeight + 6;

@@ -16,3 +16,7 @@ QColor skinSurfaceUnder(const QWidget* widget) {
     }
     return skin.background.color();
 }
+
+QColor skinCardOnPage(const SkinItem& skin) {
+    return Contrast::over(skin.cardColor, skin.background.color());
+}

@@ -3,6 +3,7 @@
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_surface.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -21,7 +22,7 @@ void setTextRoles(QPalette& palette, const QColor& color) {
 // The menu's fill and its highlighted entry's fill, opaque, without the label colour.
 PageMenu::Colors fillsOf(const SkinItem& skin) {
     // A pop-up is a window of its own: a translucent card colour shows over the window's background.
-    const QColor background = Contrast::over(skin.cardColor, skin.background.color());
+    const QColor background = skinCardOnPage(skin);
     QColor highlight = Contrast::over(skin.hoverColor, background);
     // Where the hover colour is the card's own, the entry chosen by keyboard would not show.
     if (Contrast::ratio(highlight, background) < PageMenu::kHighlightContrast)
