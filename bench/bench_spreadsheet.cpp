@@ -102,8 +102,12 @@ int main(int argc, char* argv[]) {
     // The rows both sides write: the export's own table.
     const SpreadsheetExchange::ExportTable table = await(SpreadsheetExchange::prepareExport(names));
     QJsonArray json{QJsonArray::fromStringList(SpreadsheetExchange::exportHeader())};
-    for (const QStringList& row : table.rows)
-        json << QJsonArray::fromStringList(row);
+    for (const QByteArrayList& row : table.rows) {
+        QJsonArray cells;
+        for (const QByteArray& cell : row)
+            cells << QString::fromUtf8(cell);
+        json << cells;
+    }
     const QString rowsPath = base.filePath(QStringLiteral("rows.json"));
     QFile rowsFile(rowsPath);
     rowsFile.open(QIODevice::WriteOnly);

@@ -62,6 +62,32 @@ QByteArray pack(const QList<QPair<const char*, QByteArray>>& entries) {
     zip_error_fini(&error);
     return out;
 }
+// The rows of every sheet as text, or the error.
+using Outcome = QString;
+
+Outcome readOutcome(const QByteArray& file, const XlsxReader::Options& options) {
+    try {
+        const XlsxWorkbook book = XlsxReader::read(file, options);
+        Outcome out;
+        for (const XlsxSheet& sheet : book.sheets) {
+            out += sheet.name + QLatin1Char('/') + QString::number(sheet.rowCount) + QLatin1Char('\n');
+            // Every kept row is within the sheet's row count and in ascending order.
+            int previous = -1;
+            for (const XlsxRow& row : sheet.rows) {
+                if (row.index <= previous || row.index >= sheet.rowCount ||
+                    row.cells.size() > options.sheets.columnLimit)
+                    std::abort();
+                previous = row.index;
+                out += QString::number(row.index) + QLatin1Char(':') + row.cells.join(QChar(0x1f)) +
+                       QLatin1Char('\n');
+            }
+        }
+        return out;
+    } catch (const LockwrenError& e) {
+        // refusing bad input is the expected outcome
+        return QStringLiteral("error: ") + errorText(e);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,20 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     XlsxReader::Options options;
     options.zip.maxInflatedBytes = 16 * 1024 * 1024; // keeps each run quick; the logic is the same
-    try {
-        const XlsxWorkbook book = XlsxReader::read(file, options);
-        // Every kept row is within the sheet's row count and in ascending order.
-        for (const XlsxSheet& sheet : book.sheets) {
-            int previous = -1;
-            for (const XlsxRow& row : sheet.rows) {
-                if (row.index <= previous || row.index >= sheet.rowCount ||
-                    row.cells.size() > options.columnLimit)
-                    std::abort();
-                previous = row.index;
-            }
-        }
-    } catch (const LockwrenError&) {
-        // refusing bad input is the expected outcome
-    }
+    options.sheets.sliceBytes = 0;
+    const Outcome whole = readOutcome(file, options);
+    // Read again in slices on several threads (as large sheets are): the rows or the error must be the
+    // same as those of reading each sheet in one go.
+    options.sheets.sliceBytes = 16;
+    options.sheets.maxSlices = 3;
+    if (readOutcome(file, options) != whole)
+        std::abort();
     return 0;
 }

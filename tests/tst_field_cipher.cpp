@@ -241,6 +241,10 @@ private Q_SLOTS:
             sealed("aÿ"
                    "b",
                    QByteArray(12, 7)),
+            sealed("\xef\xbb\xbf"
+                   "real byte-order mark",
+                   QByteArray(12, 10)),
+            sealed("malformed \xff\xfe UTF-8 \xc3", QByteArray(12, 11)),
             sealed("eight-byte nonce", QByteArray(8, 8)),
             sealed("sixteen-byte nonce", QByteArray(16, 9)),
             QStringLiteral("v1:AAAA:AAAA"), // shorter than a tag
@@ -257,6 +261,10 @@ private Q_SLOTS:
             const QString bulkError = thrownMessage([&] { bulk = opener.decrypt(text); });
             QCOMPARE(bulkError, singleError);
             QCOMPARE(bulk, single);
+            // Straight from UTF-8 to UTF-8 (the export): the same text, malformed bytes mended alike.
+            QByteArray utf8;
+            QCOMPARE(thrownMessage([&] { utf8 = opener.decryptUtf8(text.toUtf8()); }), singleError);
+            QCOMPARE(utf8, single.toUtf8());
         }
         QCOMPARE(opener.decrypt(good), QStringLiteral("第一 pass:word"));
 

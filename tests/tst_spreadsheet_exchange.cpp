@@ -2,6 +2,7 @@
 // outside with openpyxl, and every failure the user must hear about.
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
+#include "core/export_rows.h"
 #include "core/spreadsheet_exchange.h"
 #include "desktop/file_dialogs.h"
 #include "pages/content/spreadsheet_actions.h"
@@ -263,6 +264,41 @@ private Q_SLOTS:
         QVERIFY(ownerOnly(path));
     }
 
+    // A large export is decrypted in pieces side by side: rows stay in the records' order, every
+    // piece counts its undecryptable passwords, and progress only ever goes up, to the last row.
+    void largeExportsKeepTheirOrder() {
+        const QByteArray key(32, 7);
+        QList<DBHelper::ExportRecord> records;
+        for (int i = 0; i < 4500; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            QByteArray password =
+                CryptoUtil::encryptWithKey("p" + n, key, QByteArray(12, char(i % 200))).toUtf8();
+            if (i % 1000 == 999)
+                password.chop(2); // fails authentication
+            records << DBHelper::ExportRecord{"n" + n, "a" + n, i % 3 ? password : QByteArray(),
+                                              "u",     "",      i % 2 ? "cat_x" : "gone",
+                                              "c",     "u"};
+        }
+        QList<int> reported;
+        const SpreadsheetExchange::ExportTable table =
+            ExportRows::build(records, {{"cat_x", "类别"}}, key, [&reported](int done) { reported << done; });
+        QCoreApplication::processEvents();
+        QCOMPARE(table.undecryptable, 2); // rows 1999 and 2999 (999 and 3999 have no password)
+        QCOMPARE(table.rows.size(), records.size());
+        for (int i = 0; i < records.size(); ++i) {
+            const QByteArrayList& row = table.rows.at(i);
+            QCOMPARE(row.at(0), records.at(i).name);
+            const QByteArray expected = i % 3 == 0        ? QByteArray()
+                                        : i % 1000 == 999 ? records.at(i).password
+                                                          : "p" + QByteArray::number(i);
+            QCOMPARE(row.at(2), expected);
+            QCOMPARE(QString::fromUtf8(row.at(5)), i % 2 ? QStringLiteral("类别") : QStringLiteral("未分类"));
+        }
+        QVERIFY(!reported.isEmpty());
+        QVERIFY(std::is_sorted(reported.cbegin(), reported.cend()));
+        QCOMPARE(reported.last(), 4500);
+    }
+
     // The export reads the vault its own way; its rows must be the record list's, in the record
     // list's order, ties of pin, manual order and update time included, NULL columns as "".
     void exportFollowsTheRecordListOrder() {
@@ -293,7 +329,14 @@ private Q_SLOTS:
         }
         const SpreadsheetExchange::ExportTable table = await(SpreadsheetExchange::prepareExport(names));
         QCOMPARE(table.undecryptable, 0);
-        QCOMPARE(table.rows, expected);
+        QList<QStringList> exported;
+        for (const QByteArrayList& row : table.rows) {
+            QStringList texts;
+            for (const QByteArray& cell : row)
+                texts << QString::fromUtf8(cell);
+            exported << texts;
+        }
+        QCOMPARE(exported, expected);
 
         // Beyond SQLite's sort memory, and all rows tie: their order is whatever SQLite's sort gives.
         QList<DBHelper::ImportEntry> many;
@@ -311,8 +354,8 @@ private Q_SLOTS:
         for (const QVariantMap& r : await(DBHelper::getAllPasswords()))
             recordListNames << r["name"].toString();
         QStringList exportNames;
-        for (const QStringList& row : await(SpreadsheetExchange::prepareExport(names)).rows)
-            exportNames << row.first();
+        for (const QByteArrayList& row : await(SpreadsheetExchange::prepareExport(names)).rows)
+            exportNames << QString::fromUtf8(row.first());
         QCOMPARE(exportNames, recordListNames);
     }
 

@@ -1,5 +1,7 @@
 // The workbook reader: cell text forms, workbook structure, workbooks written by other programs, and
 // input built to break it.
+#include "core/xlsx/sheet_reader.h"
+#include "core/xlsx/sheet_slices.h"
 #include "core/xlsx/xlsx_reader.h"
 
 #include "support/peer_programs.h"
@@ -134,6 +136,43 @@ QStringList rowsOf(const XlsxSheet& sheet) {
 QString numberCell(const QString& value, int style = -1) {
     const QString s = style >= 0 ? QStringLiteral(" s=\"%1\"").arg(style) : QString();
     return QStringLiteral("<row r=\"1\"><c r=\"A1\"%1><v>%2</v></c></row>").arg(s, value);
+}
+
+QString inlineCell(const QString& ref, const QString& text) {
+    return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, text);
+}
+
+// Numbered rows 1..count with two inline-string cells each.
+QString numberedRows(int first, int count) {
+    QString rows;
+    for (int r = first; r < first + count; ++r)
+        rows += QStringLiteral("<row r=\"%1\">%2%3</row>")
+                    .arg(r)
+                    .arg(inlineCell(QStringLiteral("A%1").arg(r), QStringLiteral("name %1").arg(r)),
+                         inlineCell(QStringLiteral("B%1").arg(r), QStringLiteral("账号 %1").arg(r)));
+    return rows;
+}
+
+// A worksheet read in one go and in (up to) five slices on as many threads: the same rows, or the
+// same error.
+struct SlicedAndWhole {
+    QString whole;
+    QString sliced;
+};
+
+SlicedAndWhole readBothWays(const QByteArray& part) {
+    auto read = [&part](qsizetype sliceBytes) {
+        SheetReader::Options options;
+        options.sliceBytes = sliceBytes;
+        options.maxSlices = 5;
+        QString out;
+        const QString error = thrownMessage([&] {
+            const XlsxSheet sheet = SheetReader::read(part, QStringLiteral("sheet1.xml"), {}, options);
+            out = QString::number(sheet.rowCount) + QLatin1Char('/') + rowsOf(sheet).join(QLatin1Char(' '));
+        });
+        return error == kNoError ? out : error;
+    };
+    return {read(0), read(qMax<qsizetype>(1, part.size() / 5))};
 }
 } // namespace
 
@@ -334,7 +373,7 @@ private Q_SLOTS:
         QFETCH(int, rowCount);
         QFETCH(QStringList, rows);
         XlsxReader::Options options;
-        options.columnLimit = columnLimit;
+        options.sheets.columnLimit = columnLimit;
         const XlsxWorkbook book = XlsxReader::read(workbook({{"S", sheetData}}), options);
         QCOMPARE(book.sheets.size(), 1);
         QCOMPARE(book.sheets[0].rowCount, rowCount);
@@ -510,6 +549,75 @@ private Q_SLOTS:
                          options);
                  }),
                  kNoError);
+    }
+
+    void largeSheetsReadInSlicesAsInOneGo_data() {
+        QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<bool>("sliceable");
+        QTest::newRow("numbered rows") << wrapSheet(numberedRows(1, 40)) << true;
+        QTest::newRow("rows out of order, one listed twice")
+            << wrapSheet(numberedRows(20, 20) + numberedRows(1, 25)) << true;
+        QTest::newRow("rows without numbers count on from the row before")
+            << wrapSheet(numberedRows(1, 10) + QString("<row>%1</row>").arg(inlineCell("", "x")).repeated(30))
+            << true;
+        QTest::newRow("cells without references")
+            << wrapSheet(QString("<row r=\"7\"><c t=\"inlineStr\"><is><t>a</t></is></c><c><v>2</v></c></row>")
+                             .repeated(30))
+            << true;
+        QTest::newRow("a comment") << wrapSheet(numberedRows(1, 20) + "<!-- <row r=\"99\"> -->" +
+                                                numberedRows(21, 20))
+                                   << false;
+        QTest::newRow("CDATA") << wrapSheet(numberedRows(1, 20) +
+                                            "<row r=\"21\"><c r=\"A21\" t=\"inlineStr\"><is><t><![CDATA[<row "
+                                            "r=\"5\">]]></t></is></c></row>" +
+                                            numberedRows(22, 20))
+                               << false;
+        QTest::newRow("prefixed elements")
+            << QByteArray(
+                   "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                   "<x:sheetData>" +
+                   QString("<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>").repeated(40).toUtf8() +
+                   "</x:sheetData></x:worksheet>")
+            << false;
+        QTest::newRow("a cell after the rows")
+            << QByteArray(wrapSheet(numberedRows(1, 40))
+                              .replace("</worksheet>", "<c r=\"A1\"><v>5</v></c></worksheet>"))
+            << false;
+        // Malformed parts: the error is the one of reading in one go (same line, same words).
+        QTest::newRow("unclosed row in the last slice")
+            << QByteArray(wrapSheet(numberedRows(1, 40)).replace("</row></sheetData>", "</sheetData>"))
+            << true;
+        QTest::newRow("bad reference in a middle slice")
+            << QByteArray(wrapSheet(numberedRows(1, 40)).replace("r=\"A20\"", "r=\"XFE20\"")) << true;
+        QTest::newRow("row number out of range")
+            << QByteArray(wrapSheet(numberedRows(1, 40)).replace("<row r=\"30\">", "<row r=\"1048577\">"))
+            << true;
+        QTest::newRow("text outside any element")
+            << QByteArray(wrapSheet(numberedRows(1, 40)) + "junk") << true;
+    }
+
+    void largeSheetsReadInSlicesAsInOneGo() {
+        QFETCH(QByteArray, part);
+        QFETCH(bool, sliceable);
+        QCOMPARE(SheetSlices::split(part, 5).size() > 1, sliceable);
+        const SlicedAndWhole result = readBothWays(part);
+        QCOMPARE(result.sliced, result.whole);
+    }
+
+    void slicesCutOnlyBetweenRows() {
+        const QByteArray part = wrapSheet(numberedRows(1, 100));
+        const QList<SheetSlices::Slice> slices = SheetSlices::split(part, 4);
+        QCOMPARE(slices.size(), 4);
+        QByteArray rows;
+        for (const SheetSlices::Slice& slice : slices) {
+            QCOMPARE(slice.size(), 3);
+            QVERIFY(slice[0].endsWith("<sheetData>"));
+            QVERIFY(slice[1].startsWith("<row r=\""));
+            QVERIFY(slice[1].endsWith("</row>"));
+            QVERIFY(slice[2].startsWith("</sheetData>"));
+            rows += slice[1].toByteArray();
+        }
+        QCOMPARE(slices[0][0].toByteArray() + rows + slices[0][2].toByteArray(), part);
     }
 
     void readsWhatOpenpyxlWrites_data() {

@@ -2,6 +2,7 @@
 
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
+#include "core/export_rows.h"
 #include "core/xlsx/xlsx_reader.h"
 #include "core/xlsx/xlsx_writer.h"
 #include "utils/bulk_key.h"
@@ -17,7 +18,6 @@
 #include <optional>
 
 namespace {
-constexpr int kProgressEvery = 250;
 constexpr qint64 kCategoryIcon = 59530;         // E88A, the icon of the default category "其他"
 constexpr qint64 kCategoryColor = 4288585374LL; // FF9E9E9E, its opaque grey
 constexpr int kImportColumns = 6;               // A to F
@@ -302,32 +302,11 @@ SpreadsheetExchange::prepareExport(QHash<QString, QString> categoryNames, Progre
             break;
         }
     }
-    auto build = [records, categoryNames, key, progress]() {
-        ExportTable table;
-        table.rows.reserve(records.size());
-        std::optional<FieldOpener> opener;
-        if (key)
-            opener.emplace(key->bytes());
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            const DBHelper::ExportRecord& record = records.at(i);
-            QString password = record.password;
-            if (!password.isEmpty()) {
-                try {
-                    password = opener->decrypt(password);
-                } catch (const std::exception&) {
-                    ++table.undecryptable; // written as stored
-                }
-            }
-            table.rows << QStringList{
-                record.name,        record.account,   password,
-                record.url,         record.notes,     categoryNames.value(record.categoryId, kUncategorised),
-                record.createdTime, record.updateTime};
-            if (progress && (i + 1) % kProgressEvery == 0) {
-                const int done = int(i + 1);
-                OffThread::toUiThread([progress, done] { progress(done); });
-            }
-        }
-        return table;
+    QHash<QByteArray, QByteArray> names;
+    for (auto it = categoryNames.cbegin(); it != categoryNames.cend(); ++it)
+        names.insert(it.key().toUtf8(), it.value().toUtf8());
+    auto build = [records, names, key, progress]() {
+        return ExportRows::build(records, names, key ? key->bytes() : QByteArray(), progress);
     };
     co_return co_await OffThread::run(build);
 }
@@ -341,9 +320,9 @@ QCoro::Task<void> SpreadsheetExchange::writeExport(QString path, ExportTable tab
         for (int c = 0; c < header.size(); ++c)
             writer.writeText(sheet, 0, c, header.at(c));
         for (int r = 0; r < table.rows.size(); ++r) {
-            const QStringList& row = table.rows.at(r);
+            const QByteArrayList& row = table.rows.at(r);
             for (int c = 0; c < row.size(); ++c)
-                writer.writeText(sheet, r + 1, c, row.at(c));
+                writer.writeUtf8(sheet, r + 1, c, row.at(c));
         }
         writer.close();
     };
@@ -353,7 +332,7 @@ QCoro::Task<void> SpreadsheetExchange::writeExport(QString path, ExportTable tab
 QCoro::Task<XlsxWorkbook> SpreadsheetExchange::readWorkbook(QString path) {
     auto read = [path]() {
         XlsxReader::Options options;
-        options.columnLimit = kImportColumns;
+        options.sheets.columnLimit = kImportColumns;
         return XlsxReader::readFile(path, options);
     };
     co_return co_await OffThread::run(read);

@@ -37,8 +37,8 @@ QList<QStringList> templateRows();
 QCoro::Task<void> writeTemplate(QString path);
 
 struct ExportTable {
-    QList<QStringList> rows; // one per record, columns A to H; empty when the vault has no records
-    int undecryptable = 0;   // passwords written as stored because they could not be decrypted
+    QList<QByteArrayList> rows; // one per record, columns A to H in UTF-8; empty when the vault has none
+    int undecryptable = 0;      // passwords written as stored because they could not be decrypted
 };
 // Reads every record (getAllPasswords order) and turns it into an export row; categoryNames maps
 // category id to name. Fails, writing nothing, when the device key cannot be read.

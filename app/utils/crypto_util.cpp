@@ -3,6 +3,7 @@
 #include "utils/device_key.h"
 #include "utils/lockwren_error.h"
 #include "utils/secure_random.h"
+#include "utils/utf8_text.h"
 
 #include <QStringDecoder>
 
@@ -39,10 +40,9 @@ CipherContext gcmContext(const QByteArray& key, const QByteArray& nonce, bool se
     return ctx;
 }
 
-QByteArray strictBase64(const QString& text) {
+QByteArray strictBase64(QByteArrayView text) {
     const auto decoded =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    // toLatin1 turns non-Latin-1 characters into '?', which the strict decoder rejects too.
+        QByteArray::fromBase64Encoding(text.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw LockwrenError(QStringLiteral("Invalid Base64 data"));
     return *decoded;
@@ -60,13 +60,18 @@ struct Pieces {
     QByteArray sealed;
 };
 
-Pieces splitStored(const QString& stored) {
+// The stored text as bytes: in UTF-8, or in Latin-1 with other characters as '?'. Either way every
+// character that is not plain ASCII becomes bytes the strict Base64 decoder rejects.
+Pieces splitStored(QByteArrayView stored) {
     // Exactly "v1:" nonce ":" sealed, with no further colon.
-    const qsizetype second = stored.indexOf(QLatin1Char(':'), 3);
-    if (!stored.startsWith(QLatin1String("v1:")) || second < 0 ||
-        stored.indexOf(QLatin1Char(':'), second + 1) >= 0)
+    const qsizetype second = stored.size() > 3 ? stored.indexOf(':', 3) : -1;
+    if (!stored.startsWith("v1:") || second < 0 || stored.indexOf(':', second + 1) >= 0)
         throw LockwrenError(QStringLiteral("Invalid format"));
     return {strictBase64(stored.sliced(3, second - 3)), strictBase64(stored.sliced(second + 1))};
+}
+
+Pieces splitStored(const QString& stored) {
+    return splitStored(QByteArrayView(stored.toLatin1()));
 }
 
 // Malformed UTF-8 becomes U+FFFD rather than an error. A leading U+FEFF belongs to the secret: it is
@@ -171,11 +176,11 @@ FieldOpener::~FieldOpener() {
     EVP_CIPHER_CTX_free(m_context);
 }
 
-QString FieldOpener::decrypt(const QString& stored) {
+QByteArray FieldOpener::open(QByteArrayView stored) {
     const Pieces pieces = splitStored(stored);
     // Only the usual nonce length reuses the context; anything else takes the general path.
     if (!m_context || pieces.nonce.size() != CryptoUtil::kNonceLength)
-        return openPieces(pieces, m_key);
+        return CryptoUtil::aesGcmOpen(m_key, pieces.nonce, pieces.sealed);
     const QByteArray& sealed = pieces.sealed;
     if (sealed.size() < CryptoUtil::kTagLength)
         throw LockwrenError(QStringLiteral("Message authentication failed"));
@@ -197,8 +202,16 @@ QString FieldOpener::decrypt(const QString& stored) {
     if (EVP_DecryptFinal_ex(m_context, outBytes + total, &len) != 1)
         throw LockwrenError(QStringLiteral("Message authentication failed"));
     out.resize(total + len);
+    return out;
+}
+
+QString FieldOpener::decrypt(const QString& stored) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(out);
+    return decoder.decode(open(QByteArrayView(stored.toLatin1())));
+}
+
+QByteArray FieldOpener::decryptUtf8(QByteArrayView stored) {
+    return Utf8Text::valid(open(stored));
 }
 
 FieldSealer::FieldSealer(const QByteArray& key) : m_key(key) {

@@ -37,8 +37,12 @@ public:
     FieldOpener& operator=(const FieldOpener&) = delete;
 
     QString decrypt(const QString& stored);
+    // The same for a stored text in UTF-8, giving the plain text in (well-formed) UTF-8.
+    QByteArray decryptUtf8(QByteArrayView stored);
 
 private:
+    QByteArray open(QByteArrayView stored);
+
     QByteArray m_key;
     evp_cipher_ctx_st* m_context = nullptr;
 };

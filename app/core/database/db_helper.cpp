@@ -5,6 +5,7 @@
 #include "desktop/platform.h"
 #include "desktop/private_files.h"
 #include "utils/console.h"
+#include "utils/utf8_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -345,7 +346,9 @@ QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
                                 position.value(QStringLiteral("update_time"), -1)};
         QList<ExportRecord> records;
         db.forEachRow(kAllPasswordsSql, {}, [&records, &wanted](const SqliteRow& row) {
-            auto text = [&row](int column) { return column < 0 ? QString() : row.text(column); };
+            auto text = [&row](int column) {
+                return column < 0 ? QByteArray() : Utf8Text::valid(row.utf8(column));
+            };
             records.append(ExportRecord{text(wanted[0]), text(wanted[1]), text(wanted[2]), text(wanted[3]),
                                         text(wanted[4]), text(wanted[5]), text(wanted[6]), text(wanted[7])});
         });

@@ -44,8 +44,9 @@ public:
     static QCoro::Task<QList<QVariantMap>> getAllPasswords();
     // What the spreadsheet export writes of each record, in getAllPasswords order, read without a
     // map per record (an export reads the whole vault). NULL columns read as "".
+    // The texts of a record in UTF-8 as stored (malformed UTF-8 mended), for writing out as they are.
     struct ExportRecord {
-        QString name, account, password, url, notes, categoryId, createdTime, updateTime;
+        QByteArray name, account, password, url, notes, categoryId, createdTime, updateTime;
     };
     static QCoro::Task<QList<ExportRecord>> getExportRecords();
     static QCoro::Task<qint64> insertPassword(QVariantMap record);

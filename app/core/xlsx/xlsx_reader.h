@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/xlsx/sheet_reader.h"
 #include "core/xlsx/xlsx_workbook.h"
 #include "core/xlsx/zip_archive.h"
 
@@ -12,7 +13,7 @@
 // untrusted: sizes, nesting and cell references are bounded, and every problem is a LockwrenError.
 namespace XlsxReader {
 struct Options {
-    int columnLimit = 16384; // columns kept per row (A = 1)
+    SheetReader::Options sheets; // columns kept, slicing of large worksheets
     qint64 maxFileBytes = 200LL * 1024 * 1024;
     ZipArchive::Limits zip;
 };

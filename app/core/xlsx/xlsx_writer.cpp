@@ -62,7 +62,10 @@ void XlsxWriter::setColumnWidth(int sheet, int firstColumn, int lastColumn, doub
 }
 
 void XlsxWriter::writeText(int sheet, int row, int column, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    writeUtf8(sheet, row, column, text.toUtf8());
+}
+
+void XlsxWriter::writeUtf8(int sheet, int row, int column, const QByteArray& utf8) {
     lxw_format* format = nullptr;
     const auto range = m_textColumns.constFind(sheet);
     if (range != m_textColumns.cend() && column >= range->first && column <= range->second)

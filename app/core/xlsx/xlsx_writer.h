@@ -30,6 +30,8 @@ public:
     void setColumnWidth(int sheet, int firstColumn, int lastColumn, double width);
     // row and column count from 0.
     void writeText(int sheet, int row, int column, const QString& text);
+    // The same for a text already in UTF-8 (well-formed; it ends at a NUL byte).
+    void writeUtf8(int sheet, int row, int column, const QByteArray& utf8);
     // Writes the file and moves it into place.
     void close();
 

@@ -2,8 +2,36 @@
 
 #include "utils/lockwren_error.h"
 
-XmlPart::XmlPart(const QByteArray& data, const QString& partName) : m_reader(data), m_partName(partName) {
+namespace {
+// The reader is given a part in slices of this size: handed a whole part at once it decodes all of it
+// into one string first, which for a sheet of many megabytes takes longer than the parsing itself.
+constexpr qsizetype kSliceBytes = 64 * 1024;
+} // namespace
+
+XmlPart::XmlPart(const QByteArray& data, const QString& partName)
+    : m_owned(data), m_pieces{QByteArrayView(m_owned)}, m_partName(partName) {
     m_reader.setNamespaceProcessing(true);
+    feed();
+}
+
+XmlPart::XmlPart(const QList<QByteArrayView>& pieces, const QString& partName)
+    : m_pieces(pieces), m_partName(partName) {
+    m_reader.setNamespaceProcessing(true);
+    feed();
+}
+
+bool XmlPart::feed() {
+    while (m_piece < m_pieces.size() && m_fed >= m_pieces.at(m_piece).size()) {
+        ++m_piece;
+        m_fed = 0;
+    }
+    if (m_piece >= m_pieces.size())
+        return false;
+    const QByteArrayView piece = m_pieces.at(m_piece);
+    const qsizetype size = qMin(kSliceBytes, piece.size() - m_fed);
+    m_reader.addData(piece.sliced(m_fed, size).toByteArray());
+    m_fed += size;
+    return true;
 }
 
 bool XmlPart::next() {
@@ -24,6 +52,8 @@ bool XmlPart::next() {
         case QXmlStreamReader::EntityReference:
             fail(QStringLiteral("unknown entity"));
         case QXmlStreamReader::Invalid:
+            if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+                continue;
             fail(m_reader.errorString());
         case QXmlStreamReader::EndDocument:
             return false;

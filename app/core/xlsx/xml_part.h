@@ -12,6 +12,8 @@ public:
     static constexpr int kMaxDepth = 64;
 
     XmlPart(const QByteArray& data, const QString& partName);
+    // One document given as consecutive pieces, read in order; they must outlive the XmlPart.
+    XmlPart(const QList<QByteArrayView>& pieces, const QString& partName);
 
     // Advances to the next start element, end element or text; false at the end of the document.
     bool next();
@@ -25,6 +27,8 @@ public:
     QStringView name() const { return m_reader.name(); }
     int depth() const { return m_depth; }
     QStringView attribute(QLatin1StringView localName) const;
+    // All attributes of the current start element; cheaper than several attribute() calls.
+    QXmlStreamAttributes attributes() const { return m_reader.attributes(); }
     // The relationship id of the element (r:id), whatever prefix the document gives its namespace.
     QString relationshipId() const;
     QStringView text() const { return m_reader.text(); }
@@ -33,7 +37,14 @@ public:
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    // Hands the reader its next slice of the part; false once all of it was given.
+    bool feed();
+
     QXmlStreamReader m_reader;
+    QByteArray m_owned;
+    QList<QByteArrayView> m_pieces;
+    qsizetype m_piece = 0; // the piece being fed
+    qsizetype m_fed = 0;   // how much of it was fed
     QString m_partName;
     int m_depth = 0;
 };
