@@ -62,6 +62,7 @@ QByteArray pack(const QList<QPair<const char*, QByteArray>>& entries) {
     zip_error_fini(&error);
     return out;
 }
+
 // The rows of every sheet as text, or the error.
 using Outcome = QString;
 

@@ -555,6 +555,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("part");
         QTest::addColumn<bool>("sliceable");
         QTest::newRow("numbered rows") << wrapSheet(numberedRows(1, 40)) << true;
+        QTest::newRow("after a byte-order mark") << "\xEF\xBB\xBF" + wrapSheet(numberedRows(1, 40)) << true;
+        QTest::newRow("a processing instruction")
+            << QByteArray(wrapSheet(numberedRows(1, 40))
+                              .replace("<row r=\"9\">", "<?pi <row r=\"3\">?><row r=\"9\">"))
+            << false;
         QTest::newRow("rows out of order, one listed twice")
             << wrapSheet(numberedRows(20, 20) + numberedRows(1, 25)) << true;
         QTest::newRow("rows without numbers count on from the row before")

@@ -22,7 +22,9 @@ bool hasRowsOrCells(QByteArrayView text) {
 } // namespace
 
 QList<SheetSlices::Slice> SheetSlices::split(QByteArrayView part, int count) {
-    if (count < 2 || part.contains("<!") || part.indexOf("<?", 1) >= 0)
+    // The XML declaration is the one processing instruction allowed, after a byte-order mark if any.
+    const qsizetype declarationEnd = part.startsWith("\xEF\xBB\xBF<?") ? 4 : 1;
+    if (count < 2 || part.contains("<!") || part.indexOf("<?", declarationEnd) >= 0)
         return {};
     const QByteArrayView open = "<sheetData>";
     const QByteArrayView close = "</sheetData>";
