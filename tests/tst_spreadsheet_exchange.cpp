@@ -6,6 +6,7 @@
 #include "core/spreadsheet_exchange.h"
 #include "desktop/file_dialogs.h"
 #include "pages/content/spreadsheet_actions.h"
+#include "utils/bulk_key.h"
 #include "utils/clock.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QtConcurrent>
 
 namespace {
 constexpr qint64 kNow = 1718000000000; // fixed clock for ids
@@ -264,9 +266,10 @@ private Q_SLOTS:
         QVERIFY(ownerOnly(path));
     }
 
-    // A large export is decrypted in pieces side by side: rows stay in the records' order, every
-    // piece counts its undecryptable passwords, and progress only ever goes up, to the last row.
-    void largeExportsKeepTheirOrder() {
+    // An export turns blocks of records into rows side by side: rows stay in the records' order,
+    // every block counts its undecryptable passwords, progress only ever goes up, to the last row;
+    // and without a key a block holding a password makes no rows at all.
+    void exportBlocksSideBySide() {
         const QByteArray key(32, 7);
         QList<DBHelper::ExportRecord> records;
         for (int i = 0; i < 4500; ++i) {
@@ -280,9 +283,20 @@ private Q_SLOTS:
                                               "c",     "u"};
         }
         QList<int> reported;
-        const SpreadsheetExchange::ExportTable table =
-            ExportRows::build(records, {{"cat_x", "类别"}}, key, [&reported](int done) { reported << done; });
+        auto context = std::make_shared<ExportRows::Context>();
+        context->categoryNames = {{"cat_x", "类别"}};
+        context->key = std::make_shared<const BulkKey>(QByteArray(key));
+        context->progress = [&reported](int done) { reported << done; };
+        QList<QFuture<ExportRows::Piece>> blocks;
+        for (qsizetype b = 0; b < records.size(); b += 1000) {
+            const QList<DBHelper::ExportRecord> block = records.mid(b, 1000);
+            blocks << QtConcurrent::run([context, block] { return ExportRows::build(block, *context); });
+        }
+        QList<ExportRows::Piece> pieces;
+        for (QFuture<ExportRows::Piece>& block : blocks)
+            pieces << block.result();
         QCoreApplication::processEvents();
+        const SpreadsheetExchange::ExportTable table = ExportRows::join(pieces);
         QCOMPARE(table.undecryptable, 2); // rows 1999 and 2999 (999 and 3999 have no password)
         QCOMPARE(table.rows.size(), records.size());
         for (int i = 0; i < records.size(); ++i) {
@@ -297,6 +311,14 @@ private Q_SLOTS:
         QVERIFY(!reported.isEmpty());
         QVERIFY(std::is_sorted(reported.cbegin(), reported.cend()));
         QCOMPARE(reported.last(), 4500);
+
+        ExportRows::Context withoutKey;
+        const ExportRows::Piece refused = ExportRows::build(records.mid(0, 10), withoutKey);
+        QVERIFY(refused.needsKey);
+        QVERIFY(refused.rows.isEmpty());
+        const ExportRows::Piece plain = ExportRows::build(records.mid(3, 1), withoutKey); // no password
+        QVERIFY(!plain.needsKey);
+        QCOMPARE(plain.rows.size(), 1);
     }
 
     // The export reads the vault its own way; its rows must be the record list's, in the record

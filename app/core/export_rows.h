@@ -7,13 +7,33 @@
 #include <QHash>
 #include <QList>
 
-// Turns stored records into export rows: columns A to H in UTF-8, the password decrypted under key
-// (written as stored when it cannot be), the category's name from categoryNames (id to name) or
-// "未分类". A large export is cut into pieces decrypted side by side, each with its own cipher
-// context; rows keep the records' order. progress hears the count of rows done now and then, from
-// the user-interface thread.
+#include <atomic>
+#include <memory>
+
+class BulkKey;
+
+// Turns stored records into export rows: columns A to H in UTF-8, the password decrypted (written as
+// stored when it cannot be), the category's name or "未分类". Blocks of records are turned into rows
+// side by side, on worker threads, while the rest are still being read.
 namespace ExportRows {
-SpreadsheetExchange::ExportTable build(const QList<DBHelper::ExportRecord>& records,
-                                       const QHash<QByteArray, QByteArray>& categoryNames,
-                                       const QByteArray& key, const SpreadsheetExchange::Progress& progress);
+// What every block of one export shares. key may be null when the vault had no password.
+struct Context {
+    QHash<QByteArray, QByteArray> categoryNames; // id to name
+    std::shared_ptr<const BulkKey> key;
+    SpreadsheetExchange::Progress progress;
+    std::atomic<int> done{0};
+    std::shared_ptr<int> shown = std::make_shared<int>(0); // user-interface thread only
+};
+
+struct Piece {
+    QList<QByteArrayList> rows; // one per record, in the records' order
+    int undecryptable = 0;
+    bool needsKey = false; // a record holds a password but there is no key: no rows were made
+};
+
+// Reports the rows done to the context's progress now and then, from the user-interface thread.
+Piece build(const QList<DBHelper::ExportRecord>& records, Context& context);
+
+// The pieces' rows one after the other.
+SpreadsheetExchange::ExportTable join(QList<Piece> pieces);
 } // namespace ExportRows

@@ -13,6 +13,7 @@
 #include "utils/secure_random.h"
 
 #include <QSet>
+#include <QtConcurrent>
 
 #include <memory>
 #include <optional>
@@ -289,26 +290,60 @@ QCoro::Task<void> SpreadsheetExchange::writeTemplate(QString path) {
     co_await OffThread::run(write);
 }
 
+namespace {
+constexpr qsizetype kExportBlockRows = 1000;
+
+// Reads the records and turns each block into rows on a worker thread as soon as it is read. Nothing
+// when a block holds a password and the context has no key (one was stored meanwhile).
+QCoro::Task<std::optional<SpreadsheetExchange::ExportTable>>
+readExportRows(std::shared_ptr<ExportRows::Context> context) {
+    auto pieces = std::make_shared<QList<QFuture<ExportRows::Piece>>>(); // filled on the database thread
+    auto onBlock = [context, pieces](QList<DBHelper::ExportRecord> block) {
+        auto build = [context, block]() { return ExportRows::build(block, *context); };
+        pieces->append(QtConcurrent::run(build));
+    };
+    co_await DBHelper::readExportRecords(kExportBlockRows, onBlock);
+    QList<ExportRows::Piece> done;
+    for (QFuture<ExportRows::Piece>& piece : *pieces) {
+        co_await piece;
+        try {
+            done << piece.result();
+        } catch (const std::exception& e) {
+            throw LockwrenError(errorText(e));
+        }
+        if (done.last().needsKey)
+            co_return std::nullopt;
+    }
+    co_return ExportRows::join(std::move(done));
+}
+} // namespace
+
 QCoro::Task<SpreadsheetExchange::ExportTable>
 SpreadsheetExchange::prepareExport(QHash<QString, QString> categoryNames, Progress progress) {
-    const QList<DBHelper::ExportRecord> records = co_await DBHelper::getExportRecords();
-    if (records.isEmpty())
-        co_return ExportTable{};
-    std::shared_ptr<const BulkKey> key;
-    for (const DBHelper::ExportRecord& record : records) {
-        if (!record.password.isEmpty()) {
-            // A key that cannot be read ends the export: a file of cipher texts would look like success.
-            key = co_await BulkKey::read();
-            break;
-        }
-    }
-    QHash<QByteArray, QByteArray> names;
-    for (auto it = categoryNames.cbegin(); it != categoryNames.cend(); ++it)
-        names.insert(it.key().toUtf8(), it.value().toUtf8());
-    auto build = [records, names, key, progress]() {
-        return ExportRows::build(records, names, key ? key->bytes() : QByteArray(), progress);
+    auto makeContext = [&categoryNames, &progress](std::shared_ptr<const BulkKey> key) {
+        auto context = std::make_shared<ExportRows::Context>();
+        for (auto it = categoryNames.cbegin(); it != categoryNames.cend(); ++it)
+            context->categoryNames.insert(it.key().toUtf8(), it.value().toUtf8());
+        context->key = std::move(key);
+        context->progress = progress;
+        return context;
     };
-    co_return co_await OffThread::run(build);
+    // The key is read before the records, so passwords are decrypted while records are still being
+    // read. A key that cannot be read ends the export: a file of cipher texts would look like success.
+    std::shared_ptr<const BulkKey> key;
+    if (co_await DBHelper::hasStoredPasswords())
+        key = co_await BulkKey::read();
+    std::shared_ptr<ExportRows::Context> context = makeContext(key);
+    std::optional<ExportTable> table = co_await readExportRows(context);
+    if (!table) {
+        // A password was stored after the check: read again, with the key.
+        key = co_await BulkKey::read();
+        context = makeContext(key);
+        table = co_await readExportRows(context);
+        if (!table)
+            throw LockwrenError(QStringLiteral("The passwords could not be read"));
+    }
+    co_return std::move(*table);
 }
 
 QCoro::Task<void> SpreadsheetExchange::writeExport(QString path, ExportTable table) {

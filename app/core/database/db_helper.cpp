@@ -328,8 +328,8 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
     co_return co_await worker().run(job);
 }
 
-QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
-    auto job = [](SqliteConnection& db) {
+QCoro::Task<void> DBHelper::readExportRecords(qsizetype blockRows, ExportBlockHandler onBlock) {
+    auto job = [blockRows, onBlock](SqliteConnection& db) {
         // SQLite promises no order among ties, so only getAllPasswords' very statement over the same
         // rows is sure to list them alike. Columns are then taken by position.
         QHash<QString, int> position;
@@ -344,15 +344,30 @@ QCoro::Task<QList<DBHelper::ExportRecord>> DBHelper::getExportRecords() {
                                 position.value(QStringLiteral("category_id"), -1),
                                 position.value(QStringLiteral("created_time"), -1),
                                 position.value(QStringLiteral("update_time"), -1)};
-        QList<ExportRecord> records;
-        db.forEachRow(kAllPasswordsSql, {}, [&records, &wanted](const SqliteRow& row) {
+        QList<ExportRecord> block;
+        db.forEachRow(kAllPasswordsSql, {}, [&](const SqliteRow& row) {
             auto text = [&row](int column) {
                 return column < 0 ? QByteArray() : Utf8Text::valid(row.utf8(column));
             };
-            records.append(ExportRecord{text(wanted[0]), text(wanted[1]), text(wanted[2]), text(wanted[3]),
-                                        text(wanted[4]), text(wanted[5]), text(wanted[6]), text(wanted[7])});
+            if (block.isEmpty())
+                block.reserve(blockRows);
+            block.append(ExportRecord{text(wanted[0]), text(wanted[1]), text(wanted[2]), text(wanted[3]),
+                                      text(wanted[4]), text(wanted[5]), text(wanted[6]), text(wanted[7])});
+            if (block.size() >= blockRows)
+                onBlock(std::exchange(block, {}));
         });
-        return records;
+        if (!block.isEmpty())
+            onBlock(std::move(block));
+    };
+    co_await worker().run(job);
+}
+
+QCoro::Task<bool> DBHelper::hasStoredPasswords() {
+    auto job = [](SqliteConnection& db) {
+        return !db.query(
+                      QStringLiteral("SELECT 1 FROM password WHERE password IS NOT NULL AND password != '' "
+                                     "LIMIT 1"))
+                    .isEmpty();
     };
     co_return co_await worker().run(job);
 }

@@ -48,7 +48,13 @@ public:
     struct ExportRecord {
         QByteArray name, account, password, url, notes, categoryId, createdTime, updateTime;
     };
-    static QCoro::Task<QList<ExportRecord>> getExportRecords();
+    using ExportBlockHandler = std::function<void(QList<ExportRecord>)>;
+    // Reads every record in getAllPasswords' order and hands them to onBlock, on the database thread,
+    // in blocks of blockRows (the last one shorter) as they are read: onBlock should pass them on
+    // quickly. Nothing is handed on for an empty vault.
+    static QCoro::Task<void> readExportRecords(qsizetype blockRows, ExportBlockHandler onBlock);
+    // Whether any record holds a password.
+    static QCoro::Task<bool> hasStoredPasswords();
     static QCoro::Task<qint64> insertPassword(QVariantMap record);
     static QCoro::Task<qint64> updatePassword(QString id, QVariantMap record);
     static QCoro::Task<qint64> deletePassword(QString id);
