@@ -305,12 +305,7 @@ readExportRows(std::shared_ptr<ExportRows::Context> context) {
     co_await DBHelper::readExportRecords(kExportBlockRows, onBlock);
     QList<ExportRows::Piece> done;
     for (QFuture<ExportRows::Piece>& piece : *pieces) {
-        co_await piece;
-        try {
-            done << piece.result();
-        } catch (const std::exception& e) {
-            throw LockwrenError(errorText(e));
-        }
+        done << co_await piece;
         if (done.last().needsKey)
             co_return std::nullopt;
     }

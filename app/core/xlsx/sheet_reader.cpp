@@ -233,7 +233,7 @@ Rows readWhole(const QByteArray& part, const QString& partName, const WorkbookSt
 // one go, which also gives the error of a malformed part as it stands.
 std::optional<Rows> readSlices(const QList<SheetSlices::Slice>& slices, const QString& partName,
                                const WorkbookStyles& styles, int columnLimit) {
-    QList<std::optional<Rows>> results(slices.size());
+    std::vector<std::optional<Rows>> results(slices.size()); // each thread fills its own
     auto readSlice = [&](qsizetype i) {
         try {
             XmlPart xml(slices.at(i), partName);
@@ -260,8 +260,8 @@ std::optional<Rows> readSlices(const QList<SheetSlices::Slice>& slices, const QS
 
     if (std::any_of(results.cbegin(), results.cend(), [](const auto& r) { return !r; }))
         return std::nullopt;
-    Rows all = std::move(*results.first());
-    for (qsizetype i = 1; i < results.size(); ++i) {
+    Rows all = std::move(*results.front());
+    for (size_t i = 1; i < results.size(); ++i) {
         Rows& rows = *results[i];
         all.rowCount = qMax(all.rowCount, rows.rowCount);
         all.rows.append(std::move(rows.rows));
