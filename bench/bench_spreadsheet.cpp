@@ -156,6 +156,19 @@ int main(int argc, char* argv[]) {
     std::printf("import (ours, with encryption + DB):   %8.0f ms   (workbook read in %.0f ms)\n", io,
                 median(importRead));
     std::printf("import anchor (openpyxl read only):    %8.0f ms   ours is %.1fx faster\n", ia, ia / io);
+    // The machine's speed can drift between rounds; each round's ratio compares runs seconds apart.
+    auto ratios = [](const QList<double>& anchor, const QList<double>& ours) {
+        QList<double> out;
+        for (qsizetype i = 0; i < ours.size(); ++i)
+            out << anchor.at(i) / ours.at(i);
+        return out;
+    };
+    const QList<double> er = ratios(exportAnchor, exportOurs), ir = ratios(importAnchor, importOurs);
+    std::printf("round by round, ours is faster by: export median %.1fx (%.1f to %.1f), import median %.1fx "
+                "(%.1f to %.1f)\n",
+                median(er), *std::min_element(er.cbegin(), er.cend()),
+                *std::max_element(er.cbegin(), er.cend()), median(ir),
+                *std::min_element(ir.cbegin(), ir.cend()), *std::max_element(ir.cbegin(), ir.cend()));
     std::printf("longest UI-thread busy stretch during an import: %.1f ms (worst round)\n",
                 *std::max_element(busy.begin(), busy.end()));
     std::printf("peak memory: %.1f MiB\n", BenchVault::peakMemoryMiB());
