@@ -131,10 +131,13 @@ int main(int argc, char* argv[]) {
         // Import of the same workbook: reading, encryption, database writes.
         BusyMeter meter;
         timer.restart();
-        XlsxWorkbook book = await(SpreadsheetExchange::readWorkbook(ours));
-        importRead << timer.nsecsElapsed() / 1e6;
-        const int imported = await(SpreadsheetExchange::importWorkbook(std::move(book)));
+        QCoro::Task<XlsxWorkbook> reading = SpreadsheetExchange::readWorkbook(ours);
+        const int imported = await(SpreadsheetExchange::importWorkbook(std::move(reading)));
         importOurs << timer.nsecsElapsed() / 1e6;
+        // How much of it is reading the workbook, on its own.
+        timer.restart();
+        await(SpreadsheetExchange::readWorkbook(ours));
+        importRead << timer.nsecsElapsed() / 1e6;
         busy << meter.longestMs();
         if (imported != records)
             std::fprintf(stderr, "imported %d of %d\n", imported, records);
@@ -153,8 +156,8 @@ int main(int argc, char* argv[]) {
     std::printf("export (ours, with decryption):       %8.0f ms   (records read and decrypted in %.0f ms)\n",
                 eo, median(exportRead));
     std::printf("export anchor (openpyxl write only):   %8.0f ms   ours is %.1fx faster\n", ea, ea / eo);
-    std::printf("import (ours, with encryption + DB):   %8.0f ms   (workbook read in %.0f ms)\n", io,
-                median(importRead));
+    std::printf("import (ours, with encryption + DB):   %8.0f ms   (reading the workbook alone: %.0f ms)\n",
+                io, median(importRead));
     std::printf("import anchor (openpyxl read only):    %8.0f ms   ours is %.1fx faster\n", ia, ia / io);
     // The machine's speed can drift between rounds; each round's ratio compares runs seconds apart.
     auto ratios = [](const QList<double>& anchor, const QList<double>& ours) {

@@ -22,6 +22,7 @@ namespace {
 constexpr qint64 kCategoryIcon = 59530;         // E88A, the icon of the default category "其他"
 constexpr qint64 kCategoryColor = 4288585374LL; // FF9E9E9E, its opaque grey
 constexpr int kImportColumns = 6;               // A to F
+constexpr int kFirstImportBatchRows = 250;
 
 QString text(const QVariantMap& row, const char* key) {
     return row.value(QString::fromLatin1(key)).toString();
@@ -160,7 +161,10 @@ public:
     // Queues one row; hands the queue on when it is full.
     QCoro::Task<void> add(const XlsxRow& row) {
         m_items << ImportItem{QString(), row};
-        if (++m_rowsQueued >= SpreadsheetExchange::kImportBatchRows)
+        // The first batch is small, so storing starts soon and overlaps the preparing of the next.
+        const int batchRows =
+            m_batchesSent == 0 ? kFirstImportBatchRows : SpreadsheetExchange::kImportBatchRows;
+        if (++m_rowsQueued >= batchRows)
             co_await flush();
     }
 
@@ -208,6 +212,7 @@ private:
             co_return;
         m_storingBatch = batch;
         m_storing.emplace(m_db->transaction(std::move(batch.statements)));
+        ++m_batchesSent;
     }
 
     // Waits for the batch being stored. If its transaction failed, its rows are stored one by one up
@@ -244,6 +249,7 @@ private:
     std::shared_ptr<ImportPlan> m_plan = std::make_shared<ImportPlan>();
     QList<ImportItem> m_items;
     int m_rowsQueued = 0;
+    int m_batchesSent = 0;
     std::shared_ptr<const BulkKey> m_key;
     std::optional<QCoro::Task<qint64>> m_storing;
     PreparedBatch m_storingBatch; // kept to store row by row if the batch fails
@@ -368,24 +374,37 @@ QCoro::Task<XlsxWorkbook> SpreadsheetExchange::readWorkbook(QString path) {
     co_return co_await OffThread::run(read);
 }
 
-QCoro::Task<int> SpreadsheetExchange::importWorkbook(XlsxWorkbook workbook, Progress progress) {
+QCoro::Task<int> SpreadsheetExchange::importWorkbook(QCoro::Task<XlsxWorkbook> reading, Progress progress) {
     Importer importer(std::move(progress));
     std::optional<QString> failure;
+    // The vault's ids and categories are loaded while the workbook is still being read.
     try {
         co_await importer.prepare();
-        for (const XlsxSheet& sheet : workbook.sheets) {
-            importer.addSheetLine(
-                QStringLiteral("正在处理表格: %1, 总行数: %2").arg(sheet.name).arg(sheet.rowCount));
-            for (const XlsxRow& row : sheet.rows) {
-                if (row.index < 1)
-                    continue; // the header row
-                const QString name = row.text(0);
-                if (name.isEmpty() || name == kNameHeader)
-                    continue; // also a header row repeated further down
-                co_await importer.add(row);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    XlsxWorkbook workbook;
+    try {
+        workbook = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        failure = errorText(e); // what went wrong first, had the workbook been read before anything else
+    }
+    try {
+        if (!failure) {
+            for (const XlsxSheet& sheet : workbook.sheets) {
+                importer.addSheetLine(
+                    QStringLiteral("正在处理表格: %1, 总行数: %2").arg(sheet.name).arg(sheet.rowCount));
+                for (const XlsxRow& row : sheet.rows) {
+                    if (row.index < 1)
+                        continue; // the header row
+                    const QString name = row.text(0);
+                    if (name.isEmpty() || name == kNameHeader)
+                        continue; // also a header row repeated further down
+                    co_await importer.add(row);
+                }
             }
+            co_await importer.finish();
         }
-        co_await importer.finish();
     } catch (const std::exception& e) {
         failure = errorText(e);
     }

@@ -58,9 +58,10 @@ private:
     int m_imported;
 };
 
-// Imports every worksheet's rows (console lines as it goes), creating categories for unknown names.
-// Returns the number of records stored; fails with ImportFailure.
-QCoro::Task<int> importWorkbook(XlsxWorkbook workbook, Progress progress = {});
+// Imports every worksheet's rows of the workbook reading gives (console lines as it goes), creating
+// categories for unknown names. Returns the number of records stored; fails with ImportFailure (also
+// when the workbook cannot be read: then with nothing stored).
+QCoro::Task<int> importWorkbook(QCoro::Task<XlsxWorkbook> reading, Progress progress = {});
 
 // "base", or "base-2", "base-3", ... : the first that is not in used; it is then added to used.
 QString uniqueId(const QString& base, QSet<QString>& used);

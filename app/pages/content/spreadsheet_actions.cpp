@@ -128,8 +128,8 @@ QCoro::Task<void> SpreadsheetActions::_importFromExcel(Host host) {
         }
         Console::line(QStringLiteral("正在读取文件: ") + path);
         ProgressScope progress(host, QStringLiteral("正在导入"));
-        XlsxWorkbook workbook = co_await SpreadsheetExchange::readWorkbook(path);
-        imported = co_await SpreadsheetExchange::importWorkbook(std::move(workbook), progress.callback());
+        QCoro::Task<XlsxWorkbook> reading = SpreadsheetExchange::readWorkbook(path); // starts at once
+        imported = co_await SpreadsheetExchange::importWorkbook(std::move(reading), progress.callback());
     } catch (const SpreadsheetExchange::ImportFailure& e) {
         failure = e.message();
         imported = e.imported();
