@@ -1,5 +1,6 @@
 // Shapes of small widgets that other widgets sit against: a button in a card's round corner keeps
-// its hover fill inside that corner, and the close glyph is as dark and heavy as its neighbours.
+// its hover fill inside that corner, text stays clear of the room kept for an icon, and the close
+// glyph is as dark and heavy as its neighbours.
 #include "pages/app_root.h"
 #include "widgets/caption_button.h"
 #include "widgets/flat_button.h"
@@ -67,6 +68,27 @@ private Q_SLOTS:
             QVERIFY2(filled == (radii[i] == 0), qPrintable(QStringLiteral("corner %1").arg(i)));
         }
         QVERIFY(qGray(image.pixel(80, 25)) < 128);
+    }
+
+    // A button that keeps room for an icon in its contents margin (the TOTP chip's shield) draws its
+    // text clear of that room.
+    void textKeepsClearOfTheContentsMargins() {
+        FlatButton button(QStringLiteral("绑定 TOTP"));
+        button.setColors(Qt::transparent, Qt::black, Qt::transparent);
+        button.setPadding(12, 6);
+        button.setContentsMargins(22, 0, 0, 0);
+        button.resize(button.sizeHint() + QSize(22, 0));
+        const QImage image = onWhite(button);
+        int firstInk = image.width();
+        for (int x = 0; x < image.width() && firstInk == image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    firstInk = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(firstInk >= 22 + 10, qPrintable(QString::number(firstInk)));
     }
 
     void closeGlyphIsAsDarkAndHeavyAsTheOthers() {

@@ -88,5 +88,6 @@ void FlatButton::paintEvent(QPaintEvent*) {
         painter.restore();
     }
     painter.setPen(isEnabled() ? m_text : colorAt(m_text, 38));
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    // Centred in the contents rectangle: a subclass may keep room for an icon in a margin.
+    painter.drawText(contentsRect(), Qt::AlignCenter, text());
 }
