@@ -5,8 +5,6 @@
 #include "utils/secure_random.h"
 #include "utils/utf8_text.h"
 
-#include <QStringDecoder>
-
 #include <openssl/evp.h>
 
 #include <memory>
@@ -77,8 +75,7 @@ Pieces splitStored(const QString& stored) {
 // Malformed UTF-8 becomes U+FFFD rather than an error. A leading U+FEFF belongs to the secret: it is
 // kept, not taken for a byte-order mark.
 QString openPieces(const Pieces& pieces, const QByteArray& key) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(CryptoUtil::aesGcmOpen(key, pieces.nonce, pieces.sealed));
+    return Utf8Text::decode(CryptoUtil::aesGcmOpen(key, pieces.nonce, pieces.sealed));
 }
 
 QString joinStored(const QByteArray& nonce, const QByteArray& sealed) {
@@ -206,8 +203,7 @@ QByteArray FieldOpener::open(QByteArrayView stored) {
 }
 
 QString FieldOpener::decrypt(const QString& stored) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(open(QByteArrayView(stored.toLatin1())));
+    return Utf8Text::decode(open(QByteArrayView(stored.toLatin1())));
 }
 
 QByteArray FieldOpener::decryptUtf8(QByteArrayView stored) {

@@ -2,9 +2,13 @@
 
 #include <QStringDecoder>
 
-QByteArray Utf8Text::valid(QByteArrayView bytes) {
-    if (bytes.isValidUtf8())
-        return bytes.toByteArray();
+QString Utf8Text::decode(QByteArrayView bytes) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return QString(decoder.decode(bytes)).toUtf8();
+    return decoder.decode(bytes);
+}
+
+QByteArray Utf8Text::valid(QByteArray bytes) {
+    if (QByteArrayView(bytes).isValidUtf8())
+        return bytes;
+    return decode(bytes).toUtf8();
 }

@@ -347,7 +347,7 @@ QCoro::Task<void> DBHelper::readExportRecords(qsizetype blockRows, ExportBlockHa
         QList<ExportRecord> block;
         db.forEachRow(kAllPasswordsSql, {}, [&](const SqliteRow& row) {
             auto text = [&row](int column) {
-                return column < 0 ? QByteArray() : Utf8Text::valid(row.utf8(column));
+                return column < 0 ? QByteArray() : Utf8Text::valid(row.utf8(column).toByteArray());
             };
             if (block.isEmpty())
                 block.reserve(blockRows);

@@ -14,7 +14,6 @@ using SheetReader::kMaxColumns;
 using SheetReader::kMaxRows;
 
 namespace {
-
 struct Relationship {
     QString type;
     QString target; // resolved part name
