@@ -1,8 +1,9 @@
 // Shapes of small widgets that other widgets sit against: a button in a card's round corner keeps
-// its hover fill inside that corner, text stays clear of the room kept for an icon, and the close
-// glyph is as dark and heavy as its neighbours.
+// its hover fill inside that corner, an elided label follows its width, text stays clear of the room
+// kept for an icon, and the close glyph is as dark and heavy as its neighbours.
 #include "pages/app_root.h"
 #include "widgets/caption_button.h"
+#include "widgets/elided_label.h"
 #include "widgets/flat_button.h"
 
 #include <QEnterEvent>
@@ -89,6 +90,21 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(firstInk >= 22 + 10, qPrintable(QString::number(firstInk)));
+    }
+
+    // A label elided while narrow (a page laid out while hidden) shows its whole text once it is wide
+    // enough, and elides again when it narrows.
+    void elidedLabelFollowsItsWidth() {
+        ElidedLabel label;
+        label.setFullText(QStringLiteral("GitHub Enterprise"));
+        label.show();
+        label.resize(70, 30);
+        QVERIFY(label.text().endsWith(QChar(0x2026)));
+        label.resize(label.fontMetrics().horizontalAdvance(label.fullText()) + 10, 30);
+        QCOMPARE(label.text(), QStringLiteral("GitHub Enterprise"));
+        label.resize(70, 30);
+        QVERIFY(label.text().endsWith(QChar(0x2026)));
+        QCOMPARE(label.toolTip(), QStringLiteral("GitHub Enterprise"));
     }
 
     void closeGlyphIsAsDarkAndHeavyAsTheOthers() {

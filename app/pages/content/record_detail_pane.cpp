@@ -9,6 +9,7 @@
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
+#include "widgets/elided_label.h"
 #include "widgets/flat_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/pill.h"
@@ -61,9 +62,8 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     header->setSpacing(12);
     m_avatar = new SiteAvatarView(40, content);
     header->addWidget(m_avatar);
-    m_title = new QLabel(content);
+    m_title = new ElidedLabel(content);
     m_title->setFont(AppTheme::font(22, QFont::Bold));
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(m_title, 1);
     m_heart = makeIconButton(MaterialIcon::favorite_border, 22, 36, QStringLiteral("切换收藏"), content);
     header->addWidget(m_heart);
@@ -232,10 +232,7 @@ void RecordDetailPane::showView(const DetailView& view) {
     const QString url = r.value(QStringLiteral("url")).toString();
     const QString notes = r.value(QStringLiteral("notes")).toString();
     m_avatar->setUrl(url);
-    const QString title = textOr("name", QStringLiteral("未知密码"));
-    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, qMax(60, m_title->width())));
-    m_title->setAccessibleName(title);
-    m_title->setToolTip(title);
+    m_title->setFullText(textOr("name", QStringLiteral("未知密码")));
     const bool liked = r.value(QStringLiteral("liked")).toBool();
     m_heart->setGlyph(liked ? MaterialIcon::favorite : MaterialIcon::favorite_border);
     m_category->setText(view.categoryName);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class ElidedLabel;
 class FlatButton;
 class HoverButton;
 class Pill;
@@ -62,7 +63,7 @@ private:
     QWidget* m_empty;
     QWidget* m_scroll;
     SiteAvatarView* m_avatar;
-    QLabel* m_title;
+    ElidedLabel* m_title;
     HoverButton* m_heart;
     FlatButton* m_edit;
     HoverButton* m_more;
