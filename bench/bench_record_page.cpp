@@ -6,13 +6,13 @@
 //  4. resident memory with the three record pages loaded vs before them
 //  5. a reorder in the whole view (renumbering written) vs sqlite3 running the same updates
 // Usage: build/bin/bench_record_page [records]   (works in a temporary folder, offscreen)
+#include "base/console.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_pane.h"
 #include "pages/content/record_row.h"
-#include "utils/console.h"
 
 #include "support/await.h"
 #include "vault_fill.h"

@@ -3,9 +3,9 @@
 // import (the window cannot repaint or take input meanwhile).
 // Usage: tests/harness/run_isolated.sh offscreen build/bin/bench_spreadsheet [records] [rounds]
 // (needs the secret store of that session; works in a temporary folder)
+#include "base/console.h"
 #include "core/database/db_helper.h"
 #include "core/spreadsheet_exchange.h"
-#include "utils/console.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
 #include "utils/secure_random.h"

@@ -5,9 +5,9 @@
 // opening a large file, not of loading its records (the record list loads after the first frame).
 // Needs a Secret Service; on a machine without a desktop session run
 //   tests/harness/run_isolated.sh offscreen build/bin/bench_startup [records] [runs]
+#include "base/console.h"
 #include "core/database/db_helper.h"
 #include "core/startup.h"
-#include "utils/console.h"
 #include "utils/device_key.h"
 
 #include "support/await.h"

@@ -9,8 +9,8 @@
 // as text into /dev/null, in a fresh process each round (so its page cache starts cold; the
 // file is in the system's cache for both).
 // Usage: build/bin/bench_vault_queries [records]   (works in a temporary folder)
+#include "base/console.h"
 #include "core/database/db_helper.h"
-#include "utils/console.h"
 
 #include "support/await.h"
 #include "vault_fill.h"

@@ -1,8 +1,8 @@
 // libFuzzer entry for the workbook reader. An input starting with "PK" is read as a whole file; any
 // other input is split at NUL bytes into a worksheet, shared strings and styles, which are packed
 // into an otherwise valid workbook, so the XML parsers get most of the mutations.
+#include "base/lockwren_error.h"
 #include "core/xlsx/xlsx_reader.h"
-#include "utils/lockwren_error.h"
 
 #include <QByteArray>
 #include <QList>

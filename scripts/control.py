@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Sends commands to a running Lockwren started with LOCKWREN_TEST_CONTROL=<socket>.
+"""Sends commands to a running lockwren_under_test (the program with the test control channel,
+built with the tests) started with LOCKWREN_TEST_CONTROL=<socket>.
 
     control.py SOCKET COMMAND...    one command per argument; prints each answer, fails on "error"
 """

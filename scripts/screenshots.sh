@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Starts Lockwren under Xvfb with a throw-away data folder and writes PNG screenshots:
 #   bash scripts/screenshots.sh [OUTPUT_DIR]      (default: build/screenshots)
-# The program must be built (build/bin/lockwren, or BUILD_DIR). Update offers come from a local
-# stand-in server on 127.0.0.1; nothing else is contacted.
+# The program with its test control channel must be built (build/bin/lockwren_under_test, made
+# with the tests, or BUILD_DIR). Update offers come from a local stand-in server on 127.0.0.1;
+# nothing else is contacted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 out=$(realpath -m "${1:-$build/screenshots}")
 mkdir -p "$out"
-[ -x "$build/bin/lockwren" ] || { echo "build first: $build/bin/lockwren is missing" >&2; exit 1; }
+[ -x "$build/bin/lockwren_under_test" ] ||
+    { echo "build the tests first: $build/bin/lockwren_under_test is missing" >&2; exit 1; }
 
 # Inside: a private X display, HOME, ALLUSERSPROFILE and keyring (the test harness provides them).
 exec "$root/tests/harness/run_isolated.sh" x11 bash -s "$root" "$build" "$out" <<'INNER'
@@ -31,7 +33,7 @@ start_server() { # version
 }
 
 start_program() { # [text the first screen shows]
-    (cd "$build/bin" && LOCKWREN_TEST_CONTROL="$scratch/control" ./lockwren >>"$scratch/program.log" 2>&1) &
+    (cd "$build/bin" && LOCKWREN_TEST_CONTROL="$scratch/control" ./lockwren_under_test >>"$scratch/program.log" 2>&1) &
     program=$!
     control "wait ${1:-密码管理} 20000"
 }

@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer, into build/.
 # The test build is unoptimised, without debug information and without the precompiled header:
 # the fastest build from a clean tree, and it proves every file includes what it uses. Warnings
-# fail the build.
+# fail the build. Among the tests, program_without_test_control fails when the built lockwren holds
+# any part of the test control channel (only lockwren_under_test, built with the tests, may).
 # SANITIZE=0 builds a plain test tree into build-plain/ instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

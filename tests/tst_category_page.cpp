@@ -1,4 +1,5 @@
 // The categories page: its grid, the category dialog's rules, deletion, reordering and reloading.
+#include "base/clock.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "pages/app_root.h"
@@ -6,7 +7,6 @@
 #include "pages/category_grid_model.h"
 #include "pages/category_grid_view.h"
 #include "pages/category_page.h"
-#include "utils/clock.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/message_bar.h"

@@ -1,8 +1,8 @@
 // The category and navigation state: when it notifies, how it orders categories, and how it
 // behaves when the database cannot be reached.
+#include "base/lockwren_error.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
-#include "utils/lockwren_error.h"
 
 #include "support/await.h"
 #include "support/console_capture.h"

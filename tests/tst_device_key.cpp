@@ -1,5 +1,5 @@
+#include "base/lockwren_error.h"
 #include "utils/device_key.h"
-#include "utils/lockwren_error.h"
 
 #include "support/await.h"
 #include "support/keychain_entry.h"

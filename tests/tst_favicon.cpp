@@ -1,6 +1,6 @@
 #include "utils/favicon.h"
-#include "utils/favicon_avatar.h"
 #include "utils/network.h"
+#include "widgets/favicon_avatar.h"
 #include "widgets/icon_font.h"
 
 #include "support/await.h"

@@ -1,9 +1,9 @@
 // The field cipher: AES-256-GCM known answers, the "v1:" text form, its errors, and agreement with an
 // independent implementation (Python's cryptography package).
+#include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
-#include "utils/lockwren_error.h"
 
 #include "support/await.h"
 #include "support/fresh_vault.h"

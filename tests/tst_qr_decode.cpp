@@ -1,5 +1,5 @@
+#include "base/lockwren_error.h"
 #include "core/new_dll/scanwick.h"
-#include "utils/lockwren_error.h"
 #include "utils/totp.h"
 
 #include "support/await.h"

@@ -1,5 +1,6 @@
 // The record page on a real vault: loads and selection, liked-only page, pin, favourite, delete,
 // the save handlers, reorder, one-time codes under a set clock, and loads replaced while queued.
+#include "base/clock.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
@@ -16,7 +17,6 @@
 #include "pages/content/record_row_delegate.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
-#include "utils/clock.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
 #include "utils/totp.h"

@@ -1,6 +1,6 @@
+#include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
 #include "core/security_provider.h"
-#include "utils/lockwren_error.h"
 #include "utils/main_password_hash.h"
 
 #include "support/await.h"

@@ -1,8 +1,8 @@
+#include "base/lockwren_error.h"
 #include "desktop/close_interception.h"
 #include "desktop/tray_service.h"
 #include "pages/app_root.h"
 #include "pages/home.h"
-#include "utils/lockwren_error.h"
 
 #include "support/running_program.h"
 

@@ -1,5 +1,6 @@
 // Template, export and import of workbooks: what lands in the file and in the vault, checked from
 // outside with openpyxl, and every failure the user must hear about.
+#include "base/clock.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "core/export_rows.h"
@@ -7,7 +8,6 @@
 #include "desktop/file_dialogs.h"
 #include "pages/content/spreadsheet_actions.h"
 #include "utils/bulk_key.h"
-#include "utils/clock.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
 

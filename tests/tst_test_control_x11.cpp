@@ -3,6 +3,7 @@
 #include "utils/main_password_hash.h"
 
 #include "support/await.h"
+#include "support/fresh_vault.h"
 #include "support/running_program.h"
 
 #include <QFile>
@@ -14,6 +15,33 @@ namespace {
 void storeMasterPassword(const QString& password) {
     await(DBHelper::saveMasterPassword(PasswordHash::hash(password)));
     await(DBHelper::closeConnection());
+}
+
+// Fills the vault the program will open with rows named "行 00000", "行 00001", … in list order
+// (plain passwords, as an old vault holds them).
+void storeRows(int count) {
+    await(DBHelper::database());
+    await(DBHelper::closeConnection());
+    RawDb::execute(
+        DBHelper::databasePath(),
+        {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                        "INSERT INTO password (id, name, account, password, url, notes, category_id, "
+                        "created_time, update_time, liked, pinned, sort_order) "
+                        "SELECT printf('%d', i + 1), printf('行 %05d', i), 'acct', 'pw', '', '', "
+                        "'cat_work', '2024-01-01 00:00:00', '2024-01-01 00:00:00', 0, 0, i FROM n")
+             .arg(count - 1)});
+}
+
+void clearRows() {
+    RawDb::execute(DBHelper::databasePath(), {QStringLiteral("DELETE FROM password")});
+}
+
+bool anyContains(const QStringList& texts, const QString& part) {
+    for (const QString& text : texts) {
+        if (text.contains(part))
+            return true;
+    }
+    return false;
 }
 
 void clearMasterPassword() {
@@ -70,6 +98,27 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(program.state().value(QStringLiteral("locked")), QStringLiteral("0"),
                                   15000);
         clearMasterPassword();
+    }
+
+    // A list answers with the rows inside its viewport, however long it is: the end of 6,000 rows is
+    // seen and clicked once scrolled to, and the first row, scrolled away, no longer is.
+    void listRowsInsideTheViewportOnly() {
+        storeRows(6000);
+        RunningProgram program;
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QCOMPARE(program.command(QStringLiteral("wait 行 00000 20000")), QStringLiteral("ok"));
+        QVERIFY(!anyContains(program.command(QStringLiteral("texts")).split(QLatin1Char('\t')),
+                             QStringLiteral("行 05999")));
+        QCOMPARE(program.command(QStringLiteral("click 行 00000")), QStringLiteral("ok"));
+        QCOMPARE(program.command(QStringLiteral("key End")), QStringLiteral("ok"));
+        // The row list is laid out in passes; the row is clicked once it has its place on screen.
+        QTRY_COMPARE_WITH_TIMEOUT(program.command(QStringLiteral("click 行 05998 acct")),
+                                  QStringLiteral("ok"), 20000);
+        const QStringList texts = program.command(QStringLiteral("texts")).split(QLatin1Char('\t'));
+        QVERIFY2(!anyContains(texts, QStringLiteral("行 00000")), qPrintable(texts.join(" | ")));
+        program.command(QStringLiteral("close"));
+        program.waitForExit();
+        clearRows();
     }
 
     // A file that is not a socket at the control path is left alone and nothing listens there.

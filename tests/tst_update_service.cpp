@@ -1,6 +1,6 @@
+#include "base/lockwren_error.h"
 #include "core/update_service.h"
 #include "desktop/private_files.h"
-#include "utils/lockwren_error.h"
 
 #include "support/await.h"
 #include "support/console_capture.h"

@@ -1,5 +1,5 @@
+#include "base/lockwren_error.h"
 #include "desktop/url_opener.h"
-#include "utils/lockwren_error.h"
 #include "utils/url_menu.h"
 
 #include "support/await.h"

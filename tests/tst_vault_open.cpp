@@ -1,9 +1,9 @@
 // Opening the vault: where the file goes, one connection for all callers, and files that cannot be
 // opened (not SQLite, locked, folder impossible) reported to the caller without harm to the file.
+#include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
 #include "utils/favicon.h"
-#include "utils/lockwren_error.h"
 
 #include "support/await.h"
 #include "support/console_capture.h"

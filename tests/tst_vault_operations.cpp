@@ -1,6 +1,6 @@
 // The vault operations: what each one stores, and the edge cases that could hide a fault.
+#include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
-#include "utils/lockwren_error.h"
 
 #include "support/await.h"
 #include "support/fresh_vault.h"

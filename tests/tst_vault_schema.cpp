@@ -1,8 +1,8 @@
 // Creation and upgrade of the vault file: exact schema, default categories, every row kept, and a
 // failed upgrade leaving the file exactly as it was.
+#include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
-#include "utils/lockwren_error.h"
 
 #include "support/await.h"
 #include "support/console_capture.h"

@@ -1,8 +1,8 @@
 #include "core/category_provider.h"
 
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
 
 #include <algorithm>
 

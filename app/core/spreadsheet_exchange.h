@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/lockwren_error.h"
 #include "core/xlsx/xlsx_workbook.h"
-#include "utils/lockwren_error.h"
 
 #include <QCoroTask>
 #include <QHash>

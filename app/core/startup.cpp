@@ -1,10 +1,10 @@
 #include "core/startup.h"
 
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_api.h"
-#include "utils/console.h"
 #include "utils/device_key.h"
-#include "utils/lockwren_error.h"
 
 QCoro::Task<void> Startup::prepareServices() {
     try {

@@ -1,10 +1,10 @@
 #include "core/update_service.h"
 
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "desktop/detached_process.h"
 #include "desktop/platform.h"
 #include "desktop/private_files.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
 #include "utils/network.h"
 
 #include <QCoreApplication>

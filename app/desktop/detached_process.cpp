@@ -1,6 +1,6 @@
 #include "desktop/detached_process.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <QFile>
 #include <QProcess>

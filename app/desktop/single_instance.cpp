@@ -1,6 +1,6 @@
 #include "desktop/single_instance.h"
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

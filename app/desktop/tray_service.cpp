@@ -1,8 +1,8 @@
 #include "desktop/tray_service.h"
 
+#include "base/lockwren_error.h"
 #include "desktop/close_interception.h"
 #include "desktop/frameless_window.h"
-#include "utils/lockwren_error.h"
 
 #include <QApplication>
 #include <QDir>

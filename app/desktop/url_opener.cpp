@@ -1,6 +1,6 @@
 #include "desktop/url_opener.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <QDesktopServices>
 #include <QProcess>

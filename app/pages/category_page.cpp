@@ -1,5 +1,8 @@
 #include "pages/category_page.h"
 
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "pages/category_dialog.h"
@@ -9,9 +12,6 @@
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
-#include "utils/clock.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/message_bar.h"

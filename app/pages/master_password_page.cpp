@@ -1,12 +1,12 @@
 #include "pages/master_password_page.h"
 
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "core/category_provider.h"
 #include "core/security_provider.h"
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
@@ -17,8 +17,8 @@
 #include "widgets/skin_label.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {

@@ -1,7 +1,7 @@
 #include "utils/background_task.h"
 
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
+#include "base/console.h"
+#include "base/lockwren_error.h"
 
 namespace {
 QCoro::Task<void> awaitReportingFailure(QCoro::Task<void> task, QString failurePrefix) {

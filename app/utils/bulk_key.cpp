@@ -1,7 +1,7 @@
 #include "utils/bulk_key.h"
 
+#include "base/lockwren_error.h"
 #include "utils/device_key.h"
-#include "utils/lockwren_error.h"
 
 #include <openssl/crypto.h>
 

@@ -1,7 +1,7 @@
 #include "utils/crypto_util.h"
 
+#include "base/lockwren_error.h"
 #include "utils/device_key.h"
-#include "utils/lockwren_error.h"
 #include "utils/secure_random.h"
 #include "utils/utf8_text.h"
 

@@ -1,6 +1,6 @@
 #include "utils/expression_evaluator.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <charconv>
 #include <limits>

@@ -1,9 +1,8 @@
 #include "utils/favicon.h"
 
+#include "base/lockwren_error.h"
 #include "desktop/platform.h"
 #include "desktop/private_files.h"
-#include "utils/favicon_avatar.h"
-#include "utils/lockwren_error.h"
 #include "utils/network.h"
 
 #include <QBuffer>
@@ -117,10 +116,6 @@ QCoro::Task<void> fulfil(std::shared_ptr<QPromise<FaviconUtil::Lookup>> promise,
     promise->finish();
 }
 } // namespace
-
-QWidget* FaviconUtil::avatar(const QString& url, QWidget* parent) {
-    return new FaviconAvatar(url, parent);
-}
 
 QCoro::Task<FaviconUtil::Lookup> FaviconUtil::loadFaviconCached(QString url) {
     auto found = _futureCache.constFind(url);

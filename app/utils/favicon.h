@@ -22,6 +22,8 @@ public:
     static constexpr int kMaxParallelDownloads = 4;
 
     // A circular 32-pixel view of the address's icon; the globe while loading or without an icon.
+    // A widget: defined in widgets/favicon_avatar.cpp, so only the UI library and what links it
+    // can call it.
     static QWidget* avatar(const QString& url, QWidget* parent = nullptr);
 
     // The one lookup per exact address text and run; later calls share it.

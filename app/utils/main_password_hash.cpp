@@ -1,6 +1,6 @@
 #include "utils/main_password_hash.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 #include "utils/secure_random.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "utils/network.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>

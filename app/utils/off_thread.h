@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -1,6 +1,6 @@
 #include "utils/replacing_file.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>

@@ -1,6 +1,6 @@
 #include "utils/secure_random.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <openssl/rand.h>
 

@@ -1,8 +1,8 @@
 #include "utils/totp.h"
 
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "core/new_dll/scanwick.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "utils/url_menu.h"
 
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "desktop/url_opener.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
 
 #include <QUrl>
 

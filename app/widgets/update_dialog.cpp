@@ -1,10 +1,10 @@
 #include "widgets/update_dialog.h"
 
+#include "base/lockwren_error.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
-#include "utils/lockwren_error.h"
 #include "widgets/accent_icon_badge.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"

@@ -1,10 +1,10 @@
 // Runs the start-up steps that come before the first window in a process of its own (SQLite is
 // bound once per process), then encrypts one field. Console lines go to standard output; the
 // probe's own lines start with "probe: ". Tests copy it next to (or away from) a SQLite library.
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "core/startup.h"
-#include "utils/console.h"
 #include "utils/crypto_util.h"
-#include "utils/lockwren_error.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QStringList>
 

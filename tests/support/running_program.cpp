@@ -25,7 +25,7 @@ RunningProgram::RunningProgram(const QString& workingDirectory, const QString& p
 }
 
 QString RunningProgram::builtProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lockwren"));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lockwren_under_test"));
 }
 
 RunningProgram::~RunningProgram() {

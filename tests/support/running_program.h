@@ -5,12 +5,12 @@
 #include <QProcess>
 #include <QString>
 
-// The real lockwren program as a child process, driven through its test control channel
-// (LOCKWREN_TEST_CONTROL). Inherits the test's isolated environment; killed if still running at
-// the end.
+// The real program as a child process (lockwren_under_test: lockwren plus the test control
+// channel), driven through that channel (LOCKWREN_TEST_CONTROL). Inherits the test's isolated
+// environment; killed if still running at the end.
 class RunningProgram {
 public:
-    // The program built beside the tests (all programs of the build land in one folder).
+    // lockwren_under_test, built beside the tests (all programs of the build land in one folder).
     static QString builtProgram();
 
     // workingDirectory: where the program is started (its tray icon is looked up beneath it);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/lockwren_error.h"
 #include "core/database/sqlite_connection.h"
-#include "utils/lockwren_error.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

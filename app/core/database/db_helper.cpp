@@ -1,10 +1,10 @@
 #include "core/database/db_helper.h"
 
+#include "base/console.h"
 #include "core/database/database_worker.h"
 #include "core/database/sqlite_connection.h"
 #include "desktop/platform.h"
 #include "desktop/private_files.h"
-#include "utils/console.h"
 #include "utils/utf8_text.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "core/database/sqlite_api.h"
 
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "desktop/platform.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
 
 #include <QLibrary>
 #include <QMutex>

@@ -1,7 +1,7 @@
 #include "core/database/sqlite_connection.h"
 
+#include "base/lockwren_error.h"
 #include "core/database/sqlite_api.h"
-#include "utils/lockwren_error.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "core/new_dll/scanwick.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <QLibrary>
 #include <QStringDecoder>

@@ -1,10 +1,10 @@
 #include "core/xlsx/xlsx_reader.h"
 
+#include "base/lockwren_error.h"
 #include "core/xlsx/cell_text.h"
 #include "core/xlsx/item_text.h"
 #include "core/xlsx/sheet_reader.h"
 #include "core/xlsx/xml_part.h"
-#include "utils/lockwren_error.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "core/xlsx/xlsx_writer.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 #include "utils/replacing_file.h"
 
 #include <xlsxwriter.h>

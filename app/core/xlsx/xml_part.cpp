@@ -1,6 +1,6 @@
 #include "core/xlsx/xml_part.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 namespace {
 // The reader is given a part in slices of this size: handed a whole part at once it decodes all of it

@@ -1,6 +1,6 @@
 #include "core/xlsx/zip_archive.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <zip.h>
 

@@ -1,8 +1,8 @@
 #include "pages/content/add_password.h"
 
+#include "base/clock.h"
 #include "pages/content/record_form.h"
 #include "skin/skin_provider.h"
-#include "utils/clock.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"

@@ -1,9 +1,9 @@
 #include "pages/content/edit_password.h"
 
+#include "base/clock.h"
+#include "base/console.h"
 #include "pages/content/record_form.h"
 #include "skin/skin_provider.h"
-#include "utils/clock.h"
-#include "utils/console.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"

@@ -1,7 +1,7 @@
 #include "pages/content/record_loader.h"
 
+#include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
-#include "utils/lockwren_error.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,12 +1,12 @@
 #include "pages/content/spreadsheet_actions.h"
 
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/lockwren_error.h"
 #include "core/category_provider.h"
 #include "core/spreadsheet_exchange.h"
 #include "desktop/file_dialogs.h"
 #include "utils/background_task.h"
-#include "utils/clock.h"
-#include "utils/console.h"
-#include "utils/lockwren_error.h"
 #include "widgets/progress_count.h"
 
 namespace {

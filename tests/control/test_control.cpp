@@ -1,6 +1,4 @@
-#include "pages/test_control.h"
-
-#if LOCKWREN_WITH_TEST_CONTROL
+#include "control/test_control.h"
 
 #include "core/category_provider.h"
 #include "core/security_provider.h"
@@ -38,10 +36,15 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
+
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
 
+// Everything here is named under TestControl, so a check of a built program's symbols finds any
+// part of the channel.
+namespace TestControl {
 namespace {
 bool isLocked() {
     return SecurityProvider::instance().isLocked();
@@ -75,37 +78,59 @@ int shownColumn(QAbstractItemView* view) {
     return list ? list->modelColumn() : 0;
 }
 
-// The rows of an item view that lie in its viewport, as their display texts.
-QStringList visibleRowTexts(QAbstractItemView* view) {
-    QStringList texts;
+// Calls visit with each row of an item view that lies in its viewport, until visit returns true.
+// Lists and wrapping grids place rows top to bottom in model order, so the first row reaching into
+// the viewport is found by halving, and the walk ends below the viewport's bottom edge or at the
+// first row not yet laid out: an answer costs the rows on screen, not the length of the list.
+bool anyRowInViewport(QAbstractItemView* view, const std::function<bool(const QModelIndex&)>& visit) {
     QAbstractItemModel* model = view->model();
     if (!model)
-        return texts;
+        return false;
+    const QModelIndex root = view->rootIndex();
+    const int column = shownColumn(view);
     const QRect area = view->viewport()->rect();
-    const int rows = qMin(model->rowCount(view->rootIndex()), 5000);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = model->index(row, shownColumn(view), view->rootIndex());
-        if (!view->visualRect(index).intersects(area))
-            continue;
+    const int rows = model->rowCount(root);
+    const auto placeOf = [&](int row) { return view->visualRect(model->index(row, column, root)); };
+    int first = 0;
+    int end = rows;
+    while (first < end) {
+        const int middle = first + (end - first) / 2;
+        const QRect place = placeOf(middle);
+        if (place.isValid() && place.bottom() < area.top())
+            first = middle + 1;
+        else
+            end = middle;
+    }
+    for (int row = first; row < rows; ++row) {
+        const QRect place = placeOf(row);
+        if (!place.isValid() || place.top() > area.bottom())
+            break;
+        if (place.intersects(area) && visit(model->index(row, column, root)))
+            return true;
+    }
+    return false;
+}
+
+QStringList visibleRowTexts(QAbstractItemView* view) {
+    QStringList texts;
+    anyRowInViewport(view, [&texts](const QModelIndex& index) {
         const QString text = index.data(Qt::DisplayRole).toString();
         if (!text.isEmpty())
             texts << text;
-    }
+        return false;
+    });
     return texts;
 }
 
 QModelIndex visibleRowShowing(QAbstractItemView* view, const QString& text) {
-    QAbstractItemModel* model = view->model();
-    if (!model)
-        return {};
-    const QRect area = view->viewport()->rect();
-    const int rows = qMin(model->rowCount(view->rootIndex()), 5000);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = model->index(row, shownColumn(view), view->rootIndex());
-        if (view->visualRect(index).intersects(area) && index.data(Qt::DisplayRole).toString().contains(text))
-            return index;
-    }
-    return {};
+    QModelIndex found;
+    anyRowInViewport(view, [&found, &text](const QModelIndex& index) {
+        if (!index.data(Qt::DisplayRole).toString().contains(text))
+            return false;
+        found = index;
+        return true;
+    });
+    return found;
 }
 
 // Every text a user sees in root: labels, buttons, fields (not masked ones), list rows, toasts,
@@ -454,14 +479,9 @@ private:
 };
 } // namespace
 
-void TestControl::startIfRequested(HomePage* home) {
+void startIfRequested(HomePage* home) {
     const QString path = qEnvironmentVariable("LOCKWREN_TEST_CONTROL");
     if (!path.isEmpty())
         new Controller(home, path);
 }
-
-#else
-
-void TestControl::startIfRequested(HomePage*) {}
-
-#endif
+} // namespace TestControl

@@ -1,4 +1,4 @@
-#include "utils/clock.h"
+#include "base/clock.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "utils/console.h"
+#include "base/console.h"
 
 #include <QMutex>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "utils/favicon_avatar.h"
+#include "widgets/favicon_avatar.h"
 
 #include "desktop/font_files.h"
 #include "utils/favicon.h"
@@ -6,6 +6,11 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+
+// Declared with the lookups in utils/favicon.h; defined here, with the widget, in the UI library.
+QWidget* FaviconUtil::avatar(const QString& url, QWidget* parent) {
+    return new FaviconAvatar(url, parent);
+}
 
 FaviconAvatar::FaviconAvatar(const QString& url, QWidget* parent) : QWidget(parent) {
     setFixedSize(kDiameter, kDiameter);

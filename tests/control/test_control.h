@@ -2,10 +2,10 @@
 
 class HomePage;
 
-// A control channel for automated runs (the end-to-end tests and the screenshot script). It is
-// compiled only into test builds (CMake option LOCKWREN_TEST_CONTROL) and, even there, exists only
-// when LOCKWREN_TEST_CONTROL names a socket path: the program then listens there (owner only) for
-// one-line commands and answers each with one line ("ok", a value, or "error ...").
+// A control channel for automated runs (the end-to-end tests and the screenshot script). Only
+// lockwren_under_test, the program built with the tests, holds it; the lockwren program never does.
+// It exists only when LOCKWREN_TEST_CONTROL names a socket path: the program then listens there
+// (owner only) for one-line commands and answers each with one line ("ok", a value, or "error ...").
 //   state                 visible=0|1 firstframe=0|1 tray=0|1 locked=0|1 page=N skin=N dialogs=N
 //   close                 the close request of the window's close button
 //   tray <key>            chooses the tray menu entry with that key (show, exit)
@@ -21,7 +21,8 @@ class HomePage;
 //   key <keys>            presses one key combination ("Tab", "Ctrl+Down") on the focused widget
 //                         of the topmost layer
 //   nextfile [path]       the next file dialog answers path (nothing = cancelled)
-//   texts                 every visible text of the topmost layer, tab-separated
+//   texts                 every visible text of the topmost layer, tab-separated (of a list, the
+//                         rows inside its viewport)
 //   wait <text> [ms]      waits until some visible text contains <text> (default 10 s)
 //   shot <file.png>       saves a picture of the window
 // It can do only what a user at the window can do: while the vault is locked it sees and presses
