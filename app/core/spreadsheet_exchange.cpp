@@ -347,7 +347,7 @@ SpreadsheetExchange::prepareExport(QHash<QString, QString> categoryNames, Progre
     co_return std::move(*table);
 }
 
-QCoro::Task<void> SpreadsheetExchange::writeExport(QString path, ExportTable table) {
+QCoro::Task<QStringList> SpreadsheetExchange::writeExport(QString path, ExportTable table) {
     auto write = [path, table]() {
         XlsxWriter writer(path);
         const int sheet = writer.addWorksheet(kExportSheet);
@@ -355,14 +355,18 @@ QCoro::Task<void> SpreadsheetExchange::writeExport(QString path, ExportTable tab
         const QStringList header = exportHeader();
         for (int c = 0; c < header.size(); ++c)
             writer.writeText(sheet, 0, c, header.at(c));
+        QStringList tooLong;
         for (int r = 0; r < table.rows.size(); ++r) {
             const QByteArrayList& row = table.rows.at(r);
-            for (int c = 0; c < row.size(); ++c)
-                writer.writeUtf8(sheet, r + 1, c, row.at(c));
+            for (int c = 0; c < row.size(); ++c) {
+                if (!writer.writeUtf8(sheet, r + 1, c, row.at(c)))
+                    tooLong << QStringLiteral("第 %1 行 %2").arg(r + 2).arg(header.value(c));
+            }
         }
         writer.close();
+        return tooLong;
     };
-    co_await OffThread::run(write);
+    co_return co_await OffThread::run(write);
 }
 
 QCoro::Task<XlsxWorkbook> SpreadsheetExchange::readWorkbook(QString path) {

@@ -43,7 +43,9 @@ struct ExportTable {
 // Reads every record (getAllPasswords order) and turns it into an export row; categoryNames maps
 // category id to name. Fails, writing nothing, when the device key cannot be read.
 QCoro::Task<ExportTable> prepareExport(QHash<QString, QString> categoryNames, Progress progress = {});
-QCoro::Task<void> writeExport(QString path, ExportTable table);
+// Writes the table; returns the fields too long for a cell of the format, which are left empty, each
+// named by its row number and column header ("第 5 行 备注").
+QCoro::Task<QStringList> writeExport(QString path, ExportTable table);
 
 // The workbook's worksheets, columns A to F only.
 QCoro::Task<XlsxWorkbook> readWorkbook(QString path);
