@@ -5,6 +5,8 @@
 #include "core/database/db_helper.h"
 #include "core/export_rows.h"
 #include "core/spreadsheet_exchange.h"
+#include "core/xlsx/xlsx_reader.h"
+#include "core/xlsx/xlsx_writer.h"
 #include "desktop/file_dialogs.h"
 #include "pages/content/spreadsheet_actions.h"
 #include "utils/bulk_key.h"
@@ -139,6 +141,58 @@ QByteArray sheetsWorkbook(const QList<QPair<QString, QList<QStringList>>>& sheet
 
 const QStringList kHeader = SpreadsheetExchange::templateHeader();
 
+// A workbook with one worksheet "S" whose cells all refer to the shared strings given: each row lists,
+// for columns A onwards, the index of its string (-1: no cell). Row 1 is the template's header.
+QByteArray sharedStringsWorkbook(const QStringList& texts, const QList<QList<int>>& rows) {
+    const QString rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QStringList all = SpreadsheetExchange::templateHeader();
+    const int offset = int(all.size());
+    all << texts;
+    QString sst;
+    for (const QString& text : all)
+        sst += "<si><t>" + text.toHtmlEscaped() + "</t></si>";
+    QString data = "<row r=\"1\">";
+    for (int c = 0; c < offset; ++c)
+        data += QStringLiteral("<c r=\"%11\" t=\"s\"><v>%2</v></c>").arg(QChar('A' + c)).arg(c);
+    data += "</row>";
+    for (int r = 0; r < rows.size(); ++r) {
+        data += QStringLiteral("<row r=\"%1\">").arg(r + 2);
+        for (int c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c] >= 0)
+                data += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>")
+                            .arg(QChar('A' + c))
+                            .arg(r + 2)
+                            .arg(rows[r][c] + offset);
+        }
+        data += "</row>";
+    }
+    return ZipBuilder::build(
+        {{"xl/workbook.xml",
+          QStringLiteral("<workbook xmlns:r=\"%1\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"s1\"/>"
+                         "</sheets></workbook>")
+              .arg(rel)
+              .toUtf8()},
+         {"xl/_rels/workbook.xml.rels",
+          QStringLiteral("<Relationships><Relationship Id=\"s1\" Type=\"%1/worksheet\" "
+                         "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"t\" Type=\"%1/sharedStrings\" "
+                         "Target=\"sharedStrings.xml\"/></Relationships>")
+              .arg(rel)
+              .toUtf8()},
+         {"xl/sharedStrings.xml", ("<sst>" + sst + "</sst>").toUtf8()},
+         {"xl/worksheets/sheet1.xml",
+          ("<worksheet><sheetData>" + data + "</sheetData></worksheet>").toUtf8()}});
+}
+
+// Text that deflates about as well as real notes do (a long run of one character would be taken for a
+// zip bomb).
+QString noise(qsizetype length) {
+    QString text;
+    for (quint64 i = 0; text.size() < length; ++i)
+        text += QString::number(i * 2654435761u % 1000003) + QLatin1Char(' ');
+    text.truncate(length);
+    return text;
+}
+
 // Readable and writable by its owner, by nobody else.
 bool ownerOnly(const QString& path) {
     const QFileDevice::Permissions p = QFileInfo(path).permissions();
@@ -243,7 +297,8 @@ private Q_SLOTS:
         const QString path = file("export.xlsx");
         FileDialogs::setNextFileName(path);
         await(SpreadsheetActions::_exportToExcel(page.host()));
-        QCOMPARE(page.toasts.texts, QStringList{"Excel 导出成功（1 个密码无法解密，已按原样写入）"});
+        QCOMPARE(page.toasts.texts, QStringList{"Excel 导出成功（已保存到 " + QDir::toNativeSeparators(path) +
+                                                "；1 个密码无法解密，已按原样写入）"});
 
         const QJsonArray sheets = PeerPrograms::dumpWithOpenpyxl(path).value("sheets").toArray();
         QCOMPARE(sheets.size(), 1);
@@ -264,6 +319,66 @@ private Q_SLOTS:
         QCOMPARE(rowValues(rows[3].toArray())[5].toString(), QStringLiteral("其他"));
         QCOMPARE(rowValues(rows[4].toArray())[2].toString(), damaged["password"].toString());
         QVERIFY(ownerOnly(path));
+    }
+
+    void exportKeepsEveryText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text in the form of an escape") << "_x0041_ and _x005F_ and _x00e9_";
+        QTest::newRow("almost escapes") << "_x004_ _x00G1_ x0041_ _x0041 _x 041_ _x+041_";
+        QTest::newRow("NUL inside") << QStringLiteral("before") + QChar(0) + QStringLiteral("after");
+        QTest::newRow("control characters") << QStringLiteral("a\x01"
+                                                              "b\x1f"
+                                                              " c\rd\r\ne\tf\ng");
+        QTest::newRow("non-characters") << QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + "y";
+        QTest::newRow("spaces around") << "  two spaces  ";
+        QTest::newRow("as long as a cell may be") << QString(XlsxWriter::kMaxCellChars, QChar(u'长'));
+    }
+
+    void exportKeepsEveryText() {
+        QFETCH(QString, text);
+        FreshVault vault;
+        QVariantMap r = record("1", text, text, "cat_email", "2024-03-01");
+        r["notes"] = text;
+        await(DBHelper::insertPassword(r));
+        Page page;
+        const QString path = file("texts.xlsx");
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_exportToExcel(page.host()));
+        QCOMPARE(page.toasts.texts,
+                 QStringList{"Excel 导出成功（已保存到 " + QDir::toNativeSeparators(path) + "）"});
+        const XlsxWorkbook book = XlsxReader::readFile(path);
+        const XlsxRow& row = book.sheets.at(0).rows.at(1);
+        QCOMPARE(row.text(0), text);
+        QCOMPARE(row.text(2), text);
+        QCOMPARE(row.text(4), text);
+
+        importThroughPage(page, path);
+        QCOMPARE(page.toasts.texts.last(), QStringLiteral("成功导入 1 条记录"));
+        const QVariantMap imported = storedPasswords(vault).last();
+        QCOMPARE(imported.value("name").toString(), text);
+        QCOMPARE(plain(imported.value("password")), text);
+        QCOMPARE(imported.value("notes").toString(), text);
+    }
+
+    void fieldsTooLongForACellAreNamedNotCut() {
+        // One long note does not fail the export: its cell stays empty, and the toast says which.
+        FreshVault vault;
+        QVariantMap longNote = record("1", "long", "pw", "cat_email", "2024-03-02");
+        longNote["notes"] = QString(XlsxWriter::kMaxCellChars + 1, QChar(u'备'));
+        await(DBHelper::insertPassword(longNote));
+        await(DBHelper::insertPassword(record("2", "short", "pw2", "cat_email", "2024-03-01")));
+        Page page;
+        const QString path = file("long.xlsx");
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_exportToExcel(page.host()));
+        QCOMPARE(page.toasts.texts, QStringList{"Excel 导出成功（已保存到 " + QDir::toNativeSeparators(path) +
+                                                "；1 个字段超过 32767 个字符，未能写入: 第 2 行 备注）"});
+        QCOMPARE(page.toasts.errors, QList<bool>{false});
+        const XlsxSheet sheet = XlsxReader::readFile(path).sheets.at(0);
+        QCOMPARE(sheet.rows.size(), 3);
+        QCOMPARE(sheet.rows[1].text(0), QStringLiteral("long"));
+        QCOMPARE(sheet.rows[1].text(4), QString());
+        QCOMPARE(sheet.rows[2].text(4), QStringLiteral("备注 short"));
     }
 
     // An export turns blocks of records into rows side by side: rows stay in the records' order,
@@ -384,7 +499,7 @@ private Q_SLOTS:
     void exportFailuresWriteNoFile_data() {
         QTest::addColumn<bool>("withRecord");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("device key missing") << true << "导出失败: Device key missing";
+        QTest::newRow("device key missing") << true << "导出失败: Exception: Device key missing";
         QTest::newRow("vault empty") << false << "暂无密码可导出";
     }
 
@@ -454,6 +569,26 @@ private Q_SLOTS:
         for (const QVariantMap& c : CategoryProvider::instance().categories())
             held = held || c.value("id").toString() == uncategorised;
         QVERIFY(held);
+    }
+
+    void importWhoseReloadFailsEndsInFailure() {
+        // The rows are stored, but the page could not show them: the import does not report success.
+        FreshVault vault;
+        const QString path = writeFile("reload.xlsx", sheetsWorkbook({{"S", {kHeader, {"a"}, {"b"}}}}));
+        Toasts toasts;
+        QWidget widget;
+        const SpreadsheetActions::Host host{&widget, toasts.fn(), nullptr, []() -> QCoro::Task<void> {
+                                                throw LockwrenError(QStringLiteral("database is locked"));
+                                                co_return;
+                                            }};
+        ConsoleCapture console;
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_importFromExcel(host));
+        QCOMPARE(toasts.texts, QStringList{"导入失败: Exception: database is locked（已导入 2 条记录）"});
+        QCOMPARE(toasts.errors, QList<bool>{true});
+        QVERIFY(console.contains("导入抛出异常: database is locked"));
+        QVERIFY(!console.contains("成功导入"));
+        QCOMPARE(storedPasswords(vault).size(), 2);
     }
 
     void importedRowValues() {
@@ -551,7 +686,8 @@ private Q_SLOTS:
         importThroughPage(page, path);
         const int imported = failingRow - 1;
         QCOMPARE(page.toasts.texts,
-                 QStringList{QStringLiteral("导入失败: disk is full（已导入 %1 条记录）").arg(imported)});
+                 QStringList{
+                     QStringLiteral("导入失败: Exception: disk is full（已导入 %1 条记录）").arg(imported)});
         QCOMPARE(page.toasts.errors, QList<bool>{true});
         QVERIFY(console.contains("导入抛出异常: disk is full"));
         QCOMPARE(storedPasswords(vault).size(), imported);
@@ -566,9 +702,10 @@ private Q_SLOTS:
     void importOfBadFilesFailsWithTheReason_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("not a zip") << QByteArray("名称,账号\n")
-                                   << "导入失败: Not an Excel workbook (the file is not a zip archive).";
-        QTest::newRow("no worksheets") << sheetsWorkbook({}) << "导入失败: Corrupted Excel file.";
+        QTest::newRow("not a zip")
+            << QByteArray("名称,账号\n")
+            << "导入失败: Exception: Not an Excel workbook (the file is not a zip archive).";
+        QTest::newRow("no worksheets") << sheetsWorkbook({}) << "导入失败: Exception: Corrupted Excel file.";
     }
 
     void importOfBadFilesFailsWithTheReason() {
@@ -579,8 +716,80 @@ private Q_SLOTS:
         ConsoleCapture console;
         importThroughPage(page, writeFile("bad.xlsx", content));
         QCOMPARE(page.toasts.texts, QStringList{toast});
-        QVERIFY(console.contains("导入抛出异常: " + toast.mid(QStringLiteral("导入失败: ").size())));
+        QVERIFY(
+            console.contains("导入抛出异常: " + toast.mid(QStringLiteral("导入失败: Exception: ").size())));
         QCOMPARE(storedPasswords(vault).size(), 0);
+    }
+
+    void hostileWorkbooksAreRefusedNamingTheLimit_data() {
+        // A few ordinary rows, then a long text that many rows share: small files, huge imports.
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<QList<int>>>("rows");
+        QTest::addColumn<QString>("toast");
+        const QList<int> ordinary{0, 0, 0};
+        QList<QList<int>> passwordRows{ordinary, ordinary, ordinary};
+        for (int i = 0; i < 1200; ++i)
+            passwordRows << QList<int>{0, -1, 1};
+        QTest::newRow("password shared by 1,200 rows")
+            << QStringList{"name", noise(SpreadsheetExchange::kMaxImportPasswordChars + 1)} << passwordRows
+            << "导入失败: Exception: Row 5 of worksheet \"S\": the password (column C) is longer than 65536 "
+               "characters, the most an import takes";
+        QTest::newRow("long category name")
+            << QStringList{"name", noise(SpreadsheetExchange::kMaxImportFieldChars + 1)}
+            << QList<QList<int>>{ordinary, {0, -1, -1, -1, -1, 1}}
+            << "导入失败: Exception: Row 3 of worksheet \"S\": the category name (column F) is longer than "
+               "65536 "
+               "characters, the most an import takes";
+        QTest::newRow("note longer than the reader takes")
+            << QStringList{"name", noise(SpreadsheetExchange::kMaxImportNotesChars + 1)}
+            << QList<QList<int>>{ordinary, {0, -1, -1, -1, 1}}
+            << "导入失败: Exception: xl/sharedStrings.xml (line 1): a cell text is longer than 1048576 "
+               "characters";
+        QList<QList<int>> noteRows{ordinary};
+        for (int i = 0; i < 130; ++i)
+            noteRows << QList<int>{0, -1, -1, -1, 1};
+        QTest::newRow("notes too long together")
+            << QStringList{"name", noise(SpreadsheetExchange::kMaxImportNotesChars)} << noteRows
+            << "导入失败: Exception: Row 130 of worksheet \"S\": the workbook's texts are longer than "
+               "134217728 "
+               "characters together, the most an import takes";
+    }
+
+    void hostileWorkbooksAreRefusedNamingTheLimit() {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<QList<int>>, rows);
+        QFETCH(QString, toast);
+        FreshVault vault;
+        await(DBHelper::insertPassword(record("1", "kept", "secret", "cat_email", "2024-01-01")));
+        Page page;
+        ConsoleCapture console;
+        importThroughPage(page, writeFile("hostile.xlsx", sharedStringsWorkbook(texts, rows)));
+        QCOMPARE(page.toasts.texts, QStringList{toast});
+        QCOMPARE(page.toasts.errors, QList<bool>{true});
+        // Refused before anything was stored; what the vault held stays.
+        const QList<QVariantMap> stored = storedPasswords(vault);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(plain(stored[0].value("password")), QStringLiteral("secret"));
+    }
+
+    void batchesAreBoundedByTheirTexts() {
+        // Rows of 1 MiB notes: a batch holds as many as fit in its bytes, not 2,000 of them.
+        FreshVault vault;
+        QList<QList<int>> rows;
+        for (int i = 0; i < 20; ++i)
+            rows << QList<int>{0, -1, -1, -1, 1};
+        const QString path =
+            writeFile("long-notes.xlsx", sharedStringsWorkbook({"name", noise(1024 * 1024)}, rows));
+        QList<int> progress;
+        auto onProgress = [&progress](int done) { progress << done; };
+        const int imported =
+            await(SpreadsheetExchange::importWorkbook(SpreadsheetExchange::readWorkbook(path), onProgress));
+        QCOMPARE(imported, 20);
+        QCOMPARE(SpreadsheetExchange::kImportBatchBytes, 16 * 1024 * 1024);
+        QCOMPARE(progress.first(), 8); // eight rows of 2 MiB (UTF-16) fill a batch
+        QCOMPARE(progress.at(1), 16);
+        QCOMPARE(progress.last(), 20);
+        QCOMPARE(storedPasswords(vault).size(), 20);
     }
 
     void importWithoutDeviceKeyStoresNothing() {
@@ -591,7 +800,7 @@ private Q_SLOTS:
         importThroughPage(page,
                           writeFile("nokey.xlsx", sheetsWorkbook({{"S", {kHeader, {"a", {}, "secret"}}}})));
         KeychainEntry::write(*key);
-        QCOMPARE(page.toasts.texts, QStringList{"导入失败: Device key missing"});
+        QCOMPARE(page.toasts.texts, QStringList{"导入失败: Exception: Device key missing"});
         QCOMPARE(storedPasswords(vault).size(), 0);
     }
 

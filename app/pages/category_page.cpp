@@ -12,6 +12,7 @@
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
+#include "utils/shown_error_text.h"
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/message_bar.h"
@@ -39,13 +40,6 @@ CategoryProvider& categoryState() {
 
 QString idOf(const QVariantMap& category) {
     return category.value(QStringLiteral("id")).toString();
-}
-
-// Our own errors read "Exception: " + message, others as they describe themselves.
-QString failureText(const std::exception& e) {
-    if (auto* own = dynamic_cast<const LockwrenError*>(&e))
-        return own->shown();
-    return QString::fromUtf8(e.what());
 }
 
 // The edit and delete buttons at a card's top right.
@@ -190,7 +184,7 @@ QCoro::Task<void> CategoryPage::loadData() {
         for (const QVariantMap& row : rows)
             ++counts[row.value(QStringLiteral("category_id")).toString()];
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = shownErrorText(e);
     }
     // A newer load, or the page's end, makes this one's result worthless.
     if (!self || generation != m_loadGeneration)
@@ -330,7 +324,7 @@ QCoro::Task<void> CategoryPage::deleteCategory(QVariantMap category) {
         co_await DBHelper::deleteCategory(idOf(category));
     } catch (const std::exception& e) {
         if (self)
-            MessageBar::show(this, QStringLiteral("删除失败: ") + failureText(e));
+            MessageBar::show(this, QStringLiteral("删除失败: ") + shownErrorText(e));
         co_return;
     }
     if (self)

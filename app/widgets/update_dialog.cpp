@@ -5,6 +5,7 @@
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
+#include "utils/shown_error_text.h"
 #include "widgets/accent_icon_badge.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
@@ -23,14 +24,6 @@ namespace {
 constexpr int kCardWidth = 380;
 constexpr int kPadding = 24;
 constexpr int kDescriptionMaxHeight = 150;
-
-// The text a failure shows: our own errors as "Exception: " + message, others as they describe
-// themselves.
-QString failureText(const std::exception& e) {
-    if (auto* own = dynamic_cast<const LockwrenError*>(&e))
-        return own->shown();
-    return QString::fromUtf8(e.what());
-}
 
 QWidget* buttonRow(QWidget* parent, FlatButton* text, FlatButton* filled) {
     auto* row = new QWidget(parent);
@@ -214,7 +207,7 @@ QCoro::Task<void> UpdateDialog::_startUpdate() {
             co_return;
         m_downloading = false;
         m_failed = true;
-        m_message = QStringLiteral("更新失败: ") + failureText(e);
+        m_message = QStringLiteral("更新失败: ") + shownErrorText(e);
         render();
     }
 }

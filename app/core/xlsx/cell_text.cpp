@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -155,8 +156,13 @@ QString CellText::unescapeOoxml(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x') &&
             text.at(i + 6) == QLatin1Char('_')) {
-            bool ok = false;
-            const uint code = QStringView(text).mid(i + 2, 4).toUInt(&ok, 16);
+            const QStringView digits = QStringView(text).mid(i + 2, 4);
+            // Exactly four hex digits: toUInt would also take a sign or spaces, which the writer
+            // does not escape.
+            const bool ok = std::all_of(digits.begin(), digits.end(), [](QChar c) {
+                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+            });
+            const uint code = ok ? digits.toUInt(nullptr, 16) : 0;
             if (ok) {
                 out += QChar(char16_t(code));
                 i += 6;

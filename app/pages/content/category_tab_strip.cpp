@@ -10,6 +10,11 @@
 #include <QMenu>
 #include <QPainter>
 
+namespace MaterialIcon {
+// Only the spreadsheet menu draws it.
+inline constexpr char16_t table_chart = 0xe265;
+} // namespace MaterialIcon
+
 namespace {
 const QColor kRedAccent = QColor::fromRgba(0xFFFF5252);
 const QColor kGrey = QColor::fromRgba(0xFF757575);
@@ -72,10 +77,10 @@ void CategoryTabStrip::applySkin() {
     m_more->setColors(Contrast::fixedOrReadable(colorAt(skin.textColor, 70), skin.panelColor), skin.textColor,
                       Qt::transparent, AppTheme::hoverTint());
     m_menu->restyle();
-    addMenuEntry(m_menu, {MaterialIcon::file_upload, skin.textColor}, QStringLiteral("导出为 Excel"),
+    addMenuEntry(m_menu, {MaterialIcon::table_chart, skin.textColor}, QStringLiteral("导出为 Excel"),
                  [this] { Q_EMIT exportClicked(); });
     m_menu->addSeparator();
-    addMenuEntry(m_menu, {MaterialIcon::file_download, skin.textColor}, QStringLiteral("从 Excel 导入"),
+    addMenuEntry(m_menu, {MaterialIcon::file_upload, skin.textColor}, QStringLiteral("从 Excel 导入"),
                  [this] { Q_EMIT importClicked(); });
     addMenuEntry(m_menu, {MaterialIcon::description, skin.textColor}, QStringLiteral("下载导入模板"),
                  [this] { Q_EMIT templateClicked(); });

@@ -22,6 +22,7 @@
 #include "skin/skin_provider.h"
 #include "utils/crypto_util.h"
 #include "utils/otpauth_uri.h"
+#include "utils/shown_error_text.h"
 #include "utils/totp.h"
 #include "utils/url_menu.h"
 #include "widgets/dialog_frame.h"
@@ -38,10 +39,6 @@
 
 namespace {
 const QString kAll = QStringLiteral("all");
-
-QString failureText(const std::exception& e) {
-    return QStringLiteral("Exception: ") + errorText(e);
-}
 
 // Every column of one record, read on the database thread.
 QCoro::Task<std::optional<StoredRecord>> readStored(QString id) {
@@ -451,7 +448,8 @@ QCoro::Task<bool> MusicSplitPage::saveTotp(QString id, QString typed) {
             throw LockwrenError(QStringLiteral("记录已不存在"));
     } catch (const std::exception& e) {
         if (self) {
-            self->_showCustomToast(QStringLiteral("保存失败: ") + failureText(e), MaterialIcon::error, true);
+            self->_showCustomToast(QStringLiteral("保存失败: ") + shownErrorText(e), MaterialIcon::error,
+                                   true);
             self->whenUnlocked([self, id, typed] {
                 if (!self || self->selectedId() != id)
                     return;
@@ -504,7 +502,8 @@ QCoro::Task<void> MusicSplitPage::removeTotpConfirmed(QString id) {
             throw LockwrenError(QStringLiteral("记录已不存在"));
     } catch (const std::exception& e) {
         if (self)
-            self->_showCustomToast(QStringLiteral("解绑失败: ") + failureText(e), MaterialIcon::error, true);
+            self->_showCustomToast(QStringLiteral("解绑失败: ") + shownErrorText(e), MaterialIcon::error,
+                                   true);
         co_return;
     }
     CategoryProvider::instance().notifyDataChanged();
@@ -616,7 +615,7 @@ QCoro::Task<void> MusicSplitPage::_pinPassword(QString id) {
         CategoryProvider::instance().notifyDataChanged();
     } catch (const std::exception& e) {
         if (self)
-            self->_showCustomToast(QStringLiteral("操作失败: ") + failureText(e), 0, true);
+            self->_showCustomToast(QStringLiteral("操作失败: ") + shownErrorText(e), 0, true);
     }
 }
 
@@ -699,7 +698,8 @@ QCoro::Task<bool> MusicSplitPage::saveNewRecord(QVariantMap record) {
     } catch (const std::exception& e) {
         // The dialog is gone: say so and give the typed data back.
         if (self) {
-            self->_showCustomToast(QStringLiteral("保存失败: ") + failureText(e), MaterialIcon::error, true);
+            self->_showCustomToast(QStringLiteral("保存失败: ") + shownErrorText(e), MaterialIcon::error,
+                                   true);
             self->whenUnlocked([self, record] {
                 if (self)
                     self->_showAddPasswordDialog(record);
@@ -722,7 +722,8 @@ QCoro::Task<void> MusicSplitPage::_showEditPasswordDialog(QString id, QVariantMa
         read = co_await readStored(id);
     } catch (const std::exception& e) {
         if (self)
-            self->_showCustomToast(QStringLiteral("操作失败: ") + failureText(e), MaterialIcon::error, true);
+            self->_showCustomToast(QStringLiteral("操作失败: ") + shownErrorText(e), MaterialIcon::error,
+                                   true);
         co_return;
     }
     if (!self)
@@ -769,7 +770,8 @@ QCoro::Task<bool> MusicSplitPage::saveEditedRecord(QString id, QVariantMap recor
             throw LockwrenError(QStringLiteral("记录已不存在"));
     } catch (const std::exception& e) {
         if (self) {
-            self->_showCustomToast(QStringLiteral("保存失败: ") + failureText(e), MaterialIcon::error, true);
+            self->_showCustomToast(QStringLiteral("保存失败: ") + shownErrorText(e), MaterialIcon::error,
+                                   true);
             // A record that is gone has no dialog to go back to (it would only say so again).
             if (gone)
                 co_return false;
@@ -829,7 +831,7 @@ QCoro::Task<void> MusicSplitPage::_onReorder(QString id, int gap) {
             wrote = true;
         }
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = shownErrorText(e);
     }
     if (self) {
         self->m_reorderBusy = false;

@@ -5,9 +5,13 @@
 #include "base/lockwren_error.h"
 #include "core/category_provider.h"
 #include "core/spreadsheet_exchange.h"
+#include "core/xlsx/xlsx_writer.h"
 #include "desktop/file_dialogs.h"
 #include "utils/background_task.h"
+#include "utils/shown_error_text.h"
 #include "widgets/progress_count.h"
+
+#include <QDir>
 
 namespace {
 void showToast(const SpreadsheetActions::Host& host, const QString& text, bool error) {
@@ -50,16 +54,36 @@ QHash<QString, QString> categoryNamesById() {
 }
 
 // Reloads the page's records and tells every other page, whatever the import's outcome: rows stored
-// before a failure are in the vault too.
-QCoro::Task<void> refreshAfterImport(const SpreadsheetActions::Host& host) {
+// before a failure are in the vault too. Returns the reload's failure.
+QCoro::Task<std::optional<QString>> refreshAfterImport(const SpreadsheetActions::Host& host) {
+    std::optional<QString> failure;
     if (host.widget && host.reload) {
         try {
             co_await host.reload();
         } catch (const std::exception& e) {
-            Console::line(QStringLiteral("加载密码失败: ") + errorText(e));
+            failure = errorText(e);
         }
     }
     CategoryProvider::instance().notifyDataChanged();
+    co_return failure;
+}
+
+// Where the workbook went, and what it could not hold as the vault has it.
+QString exportedToast(const QString& path, int undecryptable, const QStringList& tooLong) {
+    constexpr qsizetype kNamed = 5;
+    QStringList notes{QStringLiteral("已保存到 ") + QDir::toNativeSeparators(path)};
+    if (undecryptable > 0)
+        notes << QStringLiteral("%1 个密码无法解密，已按原样写入").arg(undecryptable);
+    if (!tooLong.isEmpty()) {
+        QString named = tooLong.mid(0, kNamed).join(QStringLiteral("、"));
+        if (tooLong.size() > kNamed)
+            named += QStringLiteral(" 等");
+        notes << QStringLiteral("%1 个字段超过 %2 个字符，未能写入: %3")
+                     .arg(tooLong.size())
+                     .arg(XlsxWriter::kMaxCellChars)
+                     .arg(named);
+    }
+    return QStringLiteral("Excel 导出成功（") + notes.join(QStringLiteral("；")) + QStringLiteral("）");
 }
 } // namespace
 
@@ -74,7 +98,7 @@ QCoro::Task<void> SpreadsheetActions::_downloadExcelTemplate(Host host) {
         co_await SpreadsheetExchange::writeTemplate(path);
         showToast(host, QStringLiteral("模板下载成功"), false);
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = shownErrorText(e);
     }
     if (failure)
         showToast(host, QStringLiteral("下载失败: ") + *failure, true);
@@ -101,15 +125,10 @@ QCoro::Task<void> SpreadsheetActions::_exportToExcel(Host host) {
         if (path.isEmpty())
             co_return;
         const int undecryptable = table.undecryptable;
-        co_await SpreadsheetExchange::writeExport(path, std::move(table));
-        if (undecryptable > 0)
-            showToast(host,
-                      QStringLiteral("Excel 导出成功（%1 个密码无法解密，已按原样写入）").arg(undecryptable),
-                      false);
-        else
-            showToast(host, QStringLiteral("Excel 导出成功"), false);
+        const QStringList tooLong = co_await SpreadsheetExchange::writeExport(path, std::move(table));
+        showToast(host, exportedToast(path, undecryptable, tooLong), false);
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = shownErrorText(e);
     }
     if (failure)
         showToast(host, QStringLiteral("导出失败: ") + *failure, true);
@@ -117,7 +136,7 @@ QCoro::Task<void> SpreadsheetActions::_exportToExcel(Host host) {
 
 QCoro::Task<void> SpreadsheetActions::_importFromExcel(Host host) {
     Console::line(QStringLiteral("开始选择导入文件..."));
-    std::optional<QString> failure;
+    std::optional<LockwrenError> failure;
     int imported = 0;
     try {
         const QString path =
@@ -131,21 +150,26 @@ QCoro::Task<void> SpreadsheetActions::_importFromExcel(Host host) {
         QCoro::Task<XlsxWorkbook> reading = SpreadsheetExchange::readWorkbook(path); // starts at once
         imported = co_await SpreadsheetExchange::importWorkbook(std::move(reading), progress.callback());
     } catch (const SpreadsheetExchange::ImportFailure& e) {
-        failure = e.message();
+        failure = e;
         imported = e.imported();
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = LockwrenError(errorText(e));
     }
+    const std::optional<QString> reloadFailure = co_await refreshAfterImport(host);
+    if (reloadFailure && failure)
+        Console::line(QStringLiteral("加载密码失败: ") + *reloadFailure);
+    else if (reloadFailure)
+        failure = LockwrenError(*reloadFailure); // the records are stored, but the page does not show them
     if (failure) {
-        Console::line(QStringLiteral("导入抛出异常: ") + *failure);
-        co_await refreshAfterImport(host);
-        QString text = QStringLiteral("导入失败: ") + *failure;
+        // A C++ exception carries no stack trace, and recording one at every throw would cost every
+        // failure: the message is all this line can give.
+        Console::line(QStringLiteral("导入抛出异常: ") + failure->message());
+        QString text = QStringLiteral("导入失败: ") + shownErrorText(*failure);
         if (imported > 0)
             text += QStringLiteral("（已导入 %1 条记录）").arg(imported);
         showToast(host, text, true);
         co_return;
     }
-    co_await refreshAfterImport(host);
     showToast(host, QStringLiteral("成功导入 %1 条记录").arg(imported), false);
 }
 
