@@ -3,7 +3,8 @@
 # (native/scanwick) for 64-bit Windows with the MinGW-w64 cross compiler, so the Q_OS_WIN branches
 # are checked on a machine without Windows. There is no Qt for Windows here: Qt's headers are the
 # same on every platform except for a few configuration headers, which are replaced by what a
-# Windows build of Qt has. The program's resource script is compiled with windres as well.
+# Windows build of Qt has. The Windows CMake files and the installer are checked with stand-in
+# binaries: resources, libraries beside the program, install rules, the NSIS installer and the zip.
 # Files that cannot be checked are listed with the reason. Fails on the first warning or error.
 #   BUILD_DIR   where the include folder and the logs go (default build-windows-check/)
 #   JOBS        files compiled at once (default: the number of cores)
@@ -154,45 +155,45 @@ start=$SECONDS
 {
     for s in "${app_sources[@]}"; do printf 'app\0%s\0' "$s"; done
     for s in "${scanwick_sources[@]}"; do printf 'scanwick\0%s\0' "$s"; done
-} | xargs -0 -n 2 -P "$jobs" bash -c "$(declare -p app_flags scanwick_flags mode launcher); $(declare -f check_one); check_one \"\$@\"" _ |
+} | xargs -0 -r -n 2 -P "$jobs" bash -c "$(declare -p app_flags scanwick_flags mode launcher); $(declare -f check_one); check_one \"\$@\"" _ |
     tee "$build/results.txt"
 
-# The resource script: icon, version information and manifest.
-rc=$root/cmake/windows/lockwren.rc
-if [ -f "$rc" ]; then
-    if "$windres" -I"$root/cmake/windows" -I"$root/app/assets" -DLOCKWREN_VERSION_MAJOR=1 -DLOCKWREN_VERSION_MINOR=0 \
-        -DLOCKWREN_VERSION_PATCH=0 -DLOCKWREN_VERSION_TEXT=\\\""$version"\\\" -o "$build/lockwren.res.o" "$rc" \
-        >"$build/logs/lockwren.rc.log" 2>&1; then
-        echo "ok      cmake/windows/lockwren.rc" | tee -a "$build/results.txt"
-    else
-        echo "FAILED  cmake/windows/lockwren.rc" | tee -a "$build/results.txt"
-    fi
-fi
-
-# The installer script, filled in as CPack does, for a small staged folder.
-stage=$build/installer/stage
-rm -rf "$build/installer"
-if [ -f "$root/cmake/windows/NSIS.template.in" ]; then
-mkdir -p "$stage"
-cp -r "$root/app/assets" "$stage/assets"
-printf 'stand-in\n' >"$stage/lockwren.exe"
-printf 'stand-in\n' >"$stage/scanwick.dll"
-printf 'stand-in\n' >"$stage/sqlite3.dll"
-if cmake -DSTAGE="$stage" -DOUT="$build/installer" -DVERSION="$version" \
-    -P "$root/cmake/windows/check_installer.cmake" >"$build/logs/installer.nsi.log" 2>&1 &&
-    makensis -V2 -WX "$build/installer/project.nsi" >>"$build/logs/installer.nsi.log" 2>&1; then
-    rm -f "$build/logs/installer.nsi.log"
-    echo "ok      cmake/windows/NSIS.template.in (makensis)" | tee -a "$build/results.txt"
+# The packaging, with stand-ins for the program and the QR library: the real cmake/windows.cmake
+# (resource script with icon, version and manifest; scanwick.dll and sqlite3.dll beside the program)
+# and cmake/packaging.cmake (install rules; CPack's NSIS installer, through our installer script,
+# and the zip).
+package_check() {
+    local out=$build/package
+    rm -rf "$out"
+    mkdir -p "$out"
+    printf 'stand-in\n' >"$out/sqlite3.dll"
+    cmake -S "$root/cmake/windows/package_check" -B "$out/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows/package_check/mingw.cmake" \
+        -DLOCKWREN_SQLITE3_DLL="$out/sqlite3.dll" -DLOCKWREN_WINDEPLOYQT=/bin/true &&
+        cmake --build "$out/build" &&
+        for file in lockwren.exe scanwick.dll sqlite3.dll; do
+            [ -f "$out/build/bin/$file" ] || { echo "$file is not beside the program"; return 1; }
+        done &&
+        x86_64-w64-mingw32-objdump -h "$out/build/bin/lockwren.exe" | grep -q '\.rsrc' &&
+        (cd "$out/build" && cpack -G "NSIS;ZIP") &&
+        for package in "$out/build/lockwren-$version-Windows-AMD64.exe" "$out/build/lockwren-$version-Windows-AMD64.zip"; do
+            [ -s "$package" ] || { echo "$package was not made"; return 1; }
+        done
+}
+if package_check >"$build/logs/packaging.log" 2>&1; then
+    rm -f "$build/logs/packaging.log"
+    echo "ok      cmake/windows.cmake, cmake/packaging.cmake (stand-in build, NSIS installer and zip)" |
+        tee -a "$build/results.txt"
 else
-    echo "FAILED  cmake/windows/NSIS.template.in (makensis)" | tee -a "$build/results.txt"
-fi
+    echo "FAILED  cmake/windows.cmake, cmake/packaging.cmake (stand-in build, NSIS installer and zip)" |
+        tee -a "$build/results.txt"
 fi
 
 cat <<'EOF'
 Not checked here:
-  - running anything: the installer is made from stand-in files and never run;
-  - linking: there are no Windows builds of Qt, QCoro, QtKeychain, OpenSSL, zxing-cpp, libzip and
-    libxlsxwriter on this machine, so no .exe or .dll is made (the Windows workflow links them);
+  - running anything: the installer and the zip hold stand-ins and are never run;
+  - linking the real program and QR library: there are no Windows builds of Qt, QCoro, QtKeychain,
+    OpenSSL, zxing-cpp, libzip and libxlsxwriter here (the Windows workflow links them);
   - the moc output of headers (generated code, the same on every platform);
   - tests/ and bench/ (they drive the Linux desktop: X11, D-Bus, the Secret Service keyring);
   - code under the configuration switch of another compiler (_MSC_VER): MinGW is not MSVC.
@@ -202,7 +203,7 @@ total=$(wc -l <"$build/results.txt")
 for log in "$build"/logs/*.log; do
     [ -s "$log" ] || continue
     echo "---- $(basename "$log" .log)"
-    head -n 40 "$log"
+    if [ "$(basename "$log")" = packaging.log ]; then tail -n 40 "$log"; else head -n 40 "$log"; fi
 done
 echo "Windows check: $((total - failed)) of $total files passed in $((SECONDS - start)) s"
 [ "$failed" = 0 ]
