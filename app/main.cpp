@@ -1,6 +1,7 @@
 #include "core/security_provider.h"
 #include "core/startup.h"
 #include "desktop/frameless_window.h"
+#include "desktop/library_search.h"
 #include "desktop/platform.h"
 #include "desktop/session_watcher.h"
 #include "desktop/single_instance.h"
@@ -54,6 +55,7 @@ QCoro::Task<void> start(SingleInstance* instance) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    LibrarySearch::restrictToProgramAndSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lockwren"));
     // A second start on the same vault only brings the running program's window forward.
