@@ -23,6 +23,14 @@ if(WIN32 AND NOT CMAKE_CROSSCOMPILING)
         RUNTIME DESTINATION .
         LIBRARY DESTINATION .
         ARCHIVE DESTINATION lib COMPONENT development EXCLUDE_FROM_ALL)
+    # Qt's TLS plugin loads OpenSSL's libssl by name at run time; nothing links it for the scan to see.
+    foreach(folder IN LISTS LOCKWREN_RUNTIME_DIRS)
+        file(GLOB libssl ${folder}/libssl-3*.dll)
+        if(libssl)
+            install(FILES ${libssl} DESTINATION .)
+            break()
+        endif()
+    endforeach()
 else()
     # A cross build finds no dependencies by itself: they are then the packager's to add.
     install(TARGETS lockwren scanwick
