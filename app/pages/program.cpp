@@ -5,6 +5,7 @@
 #include "core/security_provider.h"
 #include "core/startup.h"
 #include "desktop/frameless_window.h"
+#include "desktop/library_search.h"
 #include "desktop/platform.h"
 #include "desktop/session_watcher.h"
 #include "desktop/single_instance.h"
@@ -58,6 +59,7 @@ QCoro::Task<void> start(SingleInstance* instance, Program::WindowShownHook onWin
 } // namespace
 
 int Program::run(int argc, char* argv[], WindowShownHook onWindowShown) {
+    LibrarySearch::restrictToProgramAndSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lockwren"));
     // A second start on the same vault only brings the running program's window forward.
