@@ -233,6 +233,26 @@ private Q_SLOTS:
         QVERIFY(!messages().contains(QStringLiteral("正在校验并准备安装...")));
     }
 
+    // A server trickling bytes cannot hold the dialog: the whole-download deadline ends the
+    // attempt in the failed state, with "重试" and "关闭".
+    void tricklingDownloadEndsInTheFailedState() {
+        LocalHttpServer::Response response{200, QByteArray(4096, 'x')};
+        response.trickleEveryMs = 20;
+        server.setRoute(QStringLiteral("/trickle.exe"), response);
+        UpdateService::setDownloadPaceForTests(std::chrono::milliseconds(300), 1024 * 1024);
+        open(offer(QStringLiteral("/trickle.exe"), QByteArray(64, 'e')));
+        runAttempt(dialog->updateButton());
+        UpdateService::setDownloadPaceForTests(UpdateService::kDownloadGrace,
+                                               UpdateService::kFloorBytesPerSecond);
+        QVERIFY2(dialog->message().startsWith(QStringLiteral("更新失败: Exception: 下载超时: ")),
+                 qPrintable(dialog->message()));
+        QVERIFY(states.last().failedButtons);
+        QCOMPARE(dialog->retryButton()->text(), QStringLiteral("重试"));
+        QCOMPARE(dialog->closeButton()->text(), QStringLiteral("关闭"));
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+    }
+
     void theCardKeepsItsTopEdgeBetweenStates() {
         server.setRoute(QStringLiteral("/gone.exe"), {404, QByteArray(10, 'x')});
         open(offer(QStringLiteral("/gone.exe"), QByteArray(64, 'd')));
