@@ -151,6 +151,22 @@ private Q_SLOTS:
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
     }
 
+    // The server may send a description of up to 1 MiB; only a bounded start of it is laid out.
+    void hugeDescriptionIsShownInPart() {
+        const QString line = QStringLiteral("新内容 line of the changelog\n");
+        const QString huge = line.repeated(int(UpdateService::kMaxVersionDocumentBytes / line.size()));
+        open(offer(QStringLiteral("/a.exe"), QByteArray(64, 'a'), huge));
+        QLabel* description = dialog->findChild<QLabel*>(QStringLiteral("description"));
+        QVERIFY(description);
+        QVERIFY2(description->text().size() <= 16 * 1024 + 1,
+                 qPrintable(QString::number(description->text().size())));
+        QVERIFY(description->text().endsWith(QStringLiteral("…")));
+        QVERIFY(huge.startsWith(description->text().chopped(1)));
+        QCOMPARE(dialog->info().description, huge); // the offer itself is kept whole
+        auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("descriptionArea"));
+        QCOMPARE(area->height(), 150);
+    }
+
     void laterClosesTheDialog() {
         open(offer(QStringLiteral("/a.exe"), QByteArray(64, 'a')));
         QSignalSpy closed(dialog, &DialogFrame::dismissed);
