@@ -212,7 +212,9 @@ private Q_SLOTS:
         QTest::newRow("whole zeros stay") << "1 0 0 0 0 0 0 0 0 0 . 2 5 ="
                                           << "1000000000";
         QTest::newRow("negative zero") << "- 5 × 0 ="
-                                       << "0";
+                                       << "-0";
+        QTest::newRow("zero times negative") << "0 × - 5 ="
+                                             << "-0";
         QTest::newRow("leading point") << "0 . 5 + 1 ="
                                        << "1.5";
         QTest::newRow("precedence") << "2 + 3 × 4 - 6 ÷ 2 ="
@@ -343,7 +345,9 @@ private Q_SLOTS:
         QTest::newRow("nan") << std::nan("") << "NaN"
                              << "NaN";
         QTest::newRow("-0") << -0.0 << "-0.0"
-                            << "0";
+                            << "-0";
+        QTest::newRow("0") << 0.0 << "0.0"
+                           << "0";
         QTest::newRow("long exponent form") << 1.2345678901234e-7 << "1.2345678901234e-7"
                                             << "1.23456789e-7";
         QTest::newRow("12 characters stay") << 1234567890.5 << "1234567890.5"

@@ -1,3 +1,4 @@
+#include "pages/content/site_icon_cache.h"
 #include "utils/favicon.h"
 #include "utils/network.h"
 #include "widgets/favicon_avatar.h"
@@ -9,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSignalSpy>
@@ -408,6 +410,63 @@ private Q_SLOTS:
         Network::setStallTimeoutForTests(std::chrono::seconds(10));
         QCOMPARE(result, std::nullopt);
         QVERIFY(FaviconUtil::_failedHosts.contains(QStringLiteral("stall.test")));
+    }
+
+    // Hosts that trickle bytes never trip the stall timeout; the overall deadline frees their slots
+    // for the hosts waiting behind them.
+    void tricklingHostsGiveUpTheirSlots() {
+        LocalHttpServer::Response slow = ok(pngOf(Qt::red));
+        slow.trickleEveryMs = 20;
+        FaviconUtil::_setDownloadDeadlineForTests(std::chrono::milliseconds(300));
+        std::vector<QCoro::Task<FaviconUtil::Lookup>> lookups;
+        for (int i = 0; i < FaviconUtil::kMaxParallelDownloads; ++i) {
+            const QString host = QStringLiteral("trickle%1.test").arg(i);
+            m_server.setRoute(QLatin1Char('/') + host + QStringLiteral("/favicon.ico"), slow);
+            lookups.push_back(FaviconUtil::loadFaviconCached(QStringLiteral("https://") + host));
+        }
+        const QByteArray icon = pngOf(Qt::green);
+        m_server.setRoute(QStringLiteral("/behind.test/favicon.ico"), ok(icon));
+        QElapsedTimer timer;
+        timer.start();
+        const FaviconUtil::Lookup behind = lookup(QStringLiteral("https://behind.test/"));
+        for (auto& pending : lookups)
+            QCOMPARE(await(std::move(pending)), std::nullopt);
+        FaviconUtil::_setDownloadDeadlineForTests(FaviconUtil::kDownloadDeadline);
+        QCOMPARE(behind, FaviconUtil::Lookup(cacheFile(QStringLiteral("behind.test.ico"))));
+        QVERIFY(timer.elapsed() < 10'000); // long before any trickled icon could have come
+        QCOMPARE(FaviconUtil::_downloadsRunning(), 0);
+        for (int i = 0; i < FaviconUtil::kMaxParallelDownloads; ++i)
+            QVERIFY(FaviconUtil::_failedHosts.contains(QStringLiteral("trickle%1.test").arg(i)));
+    }
+
+    void siteIconKeysKeepTheScheme_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("http page") << QStringLiteral("http://Router.lan:8080/admin?x=1")
+                                   << QStringLiteral("http://router.lan");
+        QTest::newRow("https page") << QStringLiteral("https://example.com/login")
+                                    << QStringLiteral("https://example.com");
+        QTest::newRow("no scheme") << QStringLiteral("  example.com/a ")
+                                   << QStringLiteral("https://example.com");
+        QTest::newRow("ipv6") << QStringLiteral("http://[::1]:81/") << QStringLiteral("http://[::1]");
+        QTest::newRow("empty") << QStringLiteral("  ") << QString();
+    }
+    void siteIconKeysKeepTheScheme() {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QCOMPARE(SiteIconCache::hostOf(url), key);
+    }
+
+    // An address on plain http has its icon fetched over http (the download bounds still hold).
+    void siteIconOfAnHttpAddressIsFetchedOverHttp() {
+        const QByteArray icon = pngOf(Qt::darkCyan);
+        m_server.setRoute(QStringLiteral("/router.test/favicon.ico"), ok(icon));
+        SiteIconCache& cache = SiteIconCache::instance();
+        const QString key = SiteIconCache::hostOf(QStringLiteral("http://router.test/index.html"));
+        QVERIFY(cache.icon(key).isNull());
+        QTRY_VERIFY(cache.isSettled(key));
+        QVERIFY(!cache.icon(key).isNull());
+        QCOMPARE(m_network->requested, QList<QUrl>{QUrl(QStringLiteral("http://router.test/favicon.ico"))});
     }
 
     void globeGlyphIsAvailable() {

@@ -183,9 +183,10 @@ private Q_SLOTS:
         QCOMPARE(await(DBHelper::getMasterPassword()), security().masterPasswordHash());
     }
 
-    // Last: the failed store leaves the new hash in memory.
-    void aFailedStoreLeavesTheFieldsAsTheyAre() {
+    // Last: a failed store says so on the page and leaves the old password in force.
+    void aFailedStoreLeavesTheOldPassword() {
         const QByteArray base = qgetenv("ALLUSERSPROFILE");
+        const std::optional<QString> before = security().masterPasswordHash();
         await(DBHelper::closeConnection());
         // A data folder that cannot be created: its parent is a file.
         const QString blocker = QString::fromLocal8Bit(base) + QStringLiteral("/blocker");
@@ -196,19 +197,21 @@ private Q_SLOTS:
 
         ConsoleCapture console;
         fill(QStringLiteral(" new pass "), QStringLiteral("other"), QStringLiteral("other"));
-        QCOMPARE(messageAfterSubmit(), QString());
+        const QString message = messageAfterSubmit();
+        QVERIFY2(message.startsWith(QStringLiteral("主密码保存失败: Exception: ")), qPrintable(message));
         QCOMPARE(page->currentField()->text(), QStringLiteral(" new pass "));
         QCOMPARE(page->newField()->text(), QStringLiteral("other"));
         QCOMPARE(page->confirmField()->text(), QStringLiteral("other"));
         QCOMPARE(nav().tabIndex(), 11);
         QVERIFY(console.contains(QStringLiteral("主密码保存失败: ")));
+        QCOMPARE(security().masterPasswordHash(), before);
+        QVERIFY(await(security().checkPassword(QStringLiteral(" new pass "))));
+        QVERIFY(!await(security().checkPassword(QStringLiteral("other"))));
 
         qputenv("ALLUSERSPROFILE", base);
         await(DBHelper::closeConnection());
-        // The stored value is still the previous password.
-        const std::optional<QString> stored = await(DBHelper::getMasterPassword());
-        QVERIFY(stored && stored->contains(QLatin1Char('$')));
-        QVERIFY(stored != security().masterPasswordHash());
+        // The stored value is still the previous password, the one in force.
+        QCOMPARE(await(DBHelper::getMasterPassword()), before);
     }
 
     void cleanupTestCase() { home.reset(); }

@@ -301,17 +301,39 @@ private Q_SLOTS:
         QVERIFY(!await(f.provider.checkPassword(QStringLiteral("新的主密"))));
     }
 
-    void failedPasswordWriteReachesTheCaller() {
+    // A hash that is not stored would guard the vault only until the next start: a failed write
+    // changes nothing, with or without a password set before.
+    void failedPasswordWriteChangesNothing_data() {
+        QTest::addColumn<bool>("hadPassword");
+        QTest::newRow("first password") << false;
+        QTest::newRow("changed password") << true;
+    }
+    void failedPasswordWriteChangesNothing() {
+        QFETCH(bool, hadPassword);
+        if (hadPassword)
+            await(DBHelper::saveMasterPassword(quickHash(QStringLiteral("old"))));
         Fixture f;
         await(f.provider.init());
+        if (hadPassword)
+            unlockWith(f.provider, QStringLiteral("old"));
+        const std::optional<QString> before = f.provider.masterPasswordHash();
+        const bool timerBefore = f.provider.lockTimer() != nullptr;
+        QCOMPARE(timerBefore, hadPassword);
         breakDatabase();
         QSignalSpy changed(&f.provider, &SecurityProvider::changed);
         QVERIFY_THROWS_EXCEPTION(LockwrenError, await(f.provider.setMasterPassword(QStringLiteral("pw"))));
         QCOMPARE(changed.count(), 0);
-        QVERIFY(!f.provider.lockTimer());
-        // The new hash is held in memory even though it was not stored.
-        QVERIFY(f.provider.hasMasterPassword());
+        QCOMPARE(f.provider.masterPasswordHash(), before);
+        QCOMPARE(f.provider.hasMasterPassword(), hadPassword);
+        QVERIFY(!f.provider.isLocked());
+        QCOMPARE(f.provider.lockTimer() != nullptr, timerBefore);
+        QVERIFY(!await(f.provider.checkPassword(QStringLiteral("pw"))));
+        QCOMPARE(await(f.provider.checkPassword(QStringLiteral("old"))), hadPassword);
         repairDatabase();
+        // The next write that succeeds applies as usual.
+        await(f.provider.setMasterPassword(QStringLiteral("pw")));
+        QVERIFY(await(f.provider.checkPassword(QStringLiteral("pw"))));
+        QCOMPARE(await(DBHelper::getMasterPassword()), f.provider.masterPasswordHash());
     }
 
     void unreadableSettingsStartLocked() {

@@ -151,6 +151,22 @@ private Q_SLOTS:
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
     }
 
+    // The server may send a description of up to 1 MiB; only a bounded start of it is laid out.
+    void hugeDescriptionIsShownInPart() {
+        const QString line = QStringLiteral("新内容 line of the changelog\n");
+        const QString huge = line.repeated(int(UpdateService::kMaxVersionDocumentBytes / line.size()));
+        open(offer(QStringLiteral("/a.exe"), QByteArray(64, 'a'), huge));
+        QLabel* description = dialog->findChild<QLabel*>(QStringLiteral("description"));
+        QVERIFY(description);
+        QVERIFY2(description->text().size() <= 16 * 1024 + 1,
+                 qPrintable(QString::number(description->text().size())));
+        QVERIFY(description->text().endsWith(QStringLiteral("…")));
+        QVERIFY(huge.startsWith(description->text().chopped(1)));
+        QCOMPARE(dialog->info().description, huge); // the offer itself is kept whole
+        auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("descriptionArea"));
+        QCOMPARE(area->height(), 150);
+    }
+
     void laterClosesTheDialog() {
         open(offer(QStringLiteral("/a.exe"), QByteArray(64, 'a')));
         QSignalSpy closed(dialog, &DialogFrame::dismissed);
@@ -231,6 +247,26 @@ private Q_SLOTS:
         if (cutAfter < 0)
             QCOMPARE(dialog->message(), expected);
         QVERIFY(!messages().contains(QStringLiteral("正在校验并准备安装...")));
+    }
+
+    // A server trickling bytes cannot hold the dialog: the whole-download deadline ends the
+    // attempt in the failed state, with "重试" and "关闭".
+    void tricklingDownloadEndsInTheFailedState() {
+        LocalHttpServer::Response response{200, QByteArray(4096, 'x')};
+        response.trickleEveryMs = 20;
+        server.setRoute(QStringLiteral("/trickle.exe"), response);
+        UpdateService::setDownloadPaceForTests(std::chrono::milliseconds(300), 1024 * 1024);
+        open(offer(QStringLiteral("/trickle.exe"), QByteArray(64, 'e')));
+        runAttempt(dialog->updateButton());
+        UpdateService::setDownloadPaceForTests(UpdateService::kDownloadGrace,
+                                               UpdateService::kFloorBytesPerSecond);
+        QVERIFY2(dialog->message().startsWith(QStringLiteral("更新失败: Exception: 下载超时: ")),
+                 qPrintable(dialog->message()));
+        QVERIFY(states.last().failedButtons);
+        QCOMPARE(dialog->retryButton()->text(), QStringLiteral("重试"));
+        QCOMPARE(dialog->closeButton()->text(), QStringLiteral("关闭"));
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
     }
 
     void theCardKeepsItsTopEdgeBetweenStates() {

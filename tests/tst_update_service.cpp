@@ -9,6 +9,7 @@
 #include "support/thrown_message.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -316,6 +317,46 @@ private Q_SLOTS:
             await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString()));
         QVERIFY(QFile::exists(path));
         QCOMPARE(TestFiles::read(path), QByteArray());
+    }
+
+    void downloadDeadlineScalesWithSize_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("deadlineMs");
+        const qint64 grace = UpdateService::kDownloadGrace.count();
+        const qint64 rate = UpdateService::kFloorBytesPerSecond;
+        QTest::newRow("empty") << qint64(0) << grace;
+        QTest::newRow("one second at the floor rate") << rate << grace + 1000;
+        QTest::newRow("100 MiB") << qint64(100) * 1024 * 1024
+                                 << grace + qint64(100) * 1024 * 1024 * 1000 / rate;
+        // A declared length beyond the limit (refused anyway) gives no more than the limit's time.
+        QTest::newRow("beyond the limit")
+            << (qint64(1) << 62) << grace + UpdateService::kMaxInstallerBytes * 1000 / rate;
+    }
+    void downloadDeadlineScalesWithSize() {
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, deadlineMs);
+        QCOMPARE(UpdateService::downloadDeadline(bytes).count(), deadlineMs);
+    }
+
+    // A server that sends a byte now and then never trips the stall timeout; the whole-download
+    // deadline ends it, and nothing is left on disk.
+    void tricklingServerMeetsTheDeadline() {
+        LocalHttpServer::Response response;
+        response.body = installerBody(4096);
+        response.trickleEveryMs = 20; // 80 seconds for the whole body
+        m_server->setRoute(QStringLiteral("/setup.exe"), response);
+        UpdateService::setDownloadPaceForTests(std::chrono::milliseconds(300), 1024 * 1024);
+        QElapsedTimer timer;
+        timer.start();
+        const QString message = thrownMessage(
+            [&] { await(UpdateService::download(m_server->url(QStringLiteral("/setup.exe")).toString())); });
+        UpdateService::setDownloadPaceForTests(UpdateService::kDownloadGrace,
+                                               UpdateService::kFloorBytesPerSecond);
+        QVERIFY2(message.startsWith(QStringLiteral("下载超时: 已收到 ")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral(" / 4096 字节")), qPrintable(message));
+        QVERIFY(timer.elapsed() < 10'000); // well before the body could have come
+        QVERIFY(!QFile::exists(UpdateService::downloadPath()));
+        QCOMPARE(QDir(UpdateService::downloadFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void brokenConnectionWritesNothing() {

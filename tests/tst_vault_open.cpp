@@ -3,6 +3,7 @@
 #include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
+#include "core/security_provider.h"
 #include "utils/favicon.h"
 
 #include "support/await.h"
@@ -15,11 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The permission bits of a file or folder; -1 when it does not exist.
@@ -69,17 +72,78 @@ private Q_SLOTS:
         QCOMPARE(modeOf(FaviconUtil::_cacheFolder()), 0700);
     }
 
-    void existingFoldersAndFileAreLeftAsTheyAre() {
+    // Our own folders and file that others can reach are narrowed to the user before opening.
+    void ownFoldersAndFileAreMadePrivate() {
         FreshVault vault;
         const QString path = vault.databasePath(); // creates the folders
         const QString data = QFileInfo(path).path();
+        const QString app = QFileInfo(data).path();
+        QCOMPARE(::chmod(QFile::encodeName(app).constData(), 0777), 0);
         QCOMPARE(::chmod(QFile::encodeName(data).constData(), 0755), 0);
         QVERIFY(TestFiles::write(path, QByteArray()));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
         await(DBHelper::database());
+        QCOMPARE(modeOf(app), 0700);
+        QCOMPARE(modeOf(data), 0700);
+        QCOMPARE(modeOf(path), 0600);
         QCOMPARE(RawDb::userVersion(path), DBHelper::kVersion);
-        QCOMPARE(modeOf(data), 0755);
-        QCOMPARE(modeOf(path), 0644);
+        // The base folder is not the program's own: it stays as it was.
+        QCOMPARE(modeOf(vault.base()), 0700);
+    }
+
+    // A link planted on the way to the vault, or a folder or file of someone else, is refused
+    // before anything is opened or created; the link's target stays untouched.
+    void plantedLinksAndForeignPathsAreRefused_data() {
+        QTest::addColumn<QString>("planted"); // relative to <base>/lockwren_new
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("vault file is a link") << QStringLiteral("data/lockwren.db") << QStringLiteral("link");
+        QTest::newRow("journal is a link")
+            << QStringLiteral("data/lockwren.db-journal") << QStringLiteral("link");
+        QTest::newRow("data folder is a link") << QStringLiteral("data") << QStringLiteral("folder link");
+        QTest::newRow("app folder is a link") << QString() << QStringLiteral("folder link");
+        QTest::newRow("data folder of someone else") << QStringLiteral("data") << QStringLiteral("foreign");
+        QTest::newRow("app folder of someone else") << QString() << QStringLiteral("foreign");
+        QTest::newRow("vault file of someone else")
+            << QStringLiteral("data/lockwren.db") << QStringLiteral("foreign");
+    }
+    void plantedLinksAndForeignPathsAreRefused() {
+        QFETCH(QString, planted);
+        QFETCH(QString, kind);
+        FreshVault vault;
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString app = vault.base() + QStringLiteral("/lockwren_new");
+        const QString at = planted.isEmpty() ? app : app + QLatin1Char('/') + planted;
+        QVERIFY(QDir().mkpath(app + QStringLiteral("/data")));
+        QString why;
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(outside.filePath(QStringLiteral("victim")), at)); // dangling
+            why = QStringLiteral("a link");
+        } else if (kind == QLatin1String("folder link")) {
+            QVERIFY(QDir(at).removeRecursively());
+            QVERIFY(QFile::link(outside.path(), at));
+            why = QStringLiteral("a link");
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder away needs root");
+            if (planted.endsWith(QLatin1String(".db")))
+                QVERIFY(TestFiles::write(at, QByteArray()));
+            QCOMPARE(::chown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+            why = QStringLiteral("owned by someone else");
+        }
+        ConsoleCapture console;
+        const QString expected = QStringLiteral("数据目录不安全 (%1: %2)").arg(why, at);
+        QCOMPARE(openError(), expected);
+        // Every later operation tries again and is refused again.
+        QCOMPARE(thrownMessage([] { await(DBHelper::getMasterPassword()); }), expected);
+        QVERIFY(!QFileInfo::exists(outside.filePath(QStringLiteral("victim"))));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        // The lock state fails closed and the lock screen gives the reason.
+        SecurityProvider security(nullptr, false);
+        await(security.init());
+        QVERIFY(security.isLocked());
+        QCOMPARE(security.settingsProblem(), QStringLiteral("无法读取安全设置: Exception: ") + expected);
     }
 
     void relativeBaseFolderIsMadeAbsolute() {

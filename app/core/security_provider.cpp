@@ -185,10 +185,12 @@ QCoro::Task<void> SecurityProvider::setMasterPassword(QString password) {
     const QString hash = co_await PasswordHash::hashAsync(password);
     if (!self)
         co_return;
-    m_masterPasswordHash = hash;
+    // Held in memory only once stored: a hash that is not on disk would guard the vault only until
+    // the next start. A failed write leaves the previous state as it was.
     co_await DBHelper::saveMasterPassword(hash);
     if (!self)
         co_return;
+    m_masterPasswordHash = hash;
     Q_EMIT changed();
     resetLockTimer();
 }

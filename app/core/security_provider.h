@@ -54,7 +54,8 @@ public:
     // True when input is the master password. Never throws. A legacy clear-text value is replaced by
     // a hash of the same password after it has matched.
     QCoro::Task<bool> checkPassword(QString input);
-    // Hashes and stores a new master password; a failed write reaches the caller. Refused (throws)
+    // Hashes and stores a new master password; the hash in memory changes only after the write
+    // succeeded, and a failed write reaches the caller with nothing changed. Refused (throws)
     // while the stored one is not known, since it would replace a password nobody was asked for.
     QCoro::Task<void> setMasterPassword(QString password);
     // Applies at once and is stored in the background (a failed write goes unnoticed).

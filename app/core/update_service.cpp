@@ -13,6 +13,7 @@
 #include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -21,10 +22,12 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QtConcurrent>
 
 #include <chrono>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -37,6 +40,16 @@ constexpr std::chrono::milliseconds kExitDelay{1000};
 qint64& installerLimit() {
     static qint64 limit = UpdateService::kMaxInstallerBytes;
     return limit;
+}
+
+struct DownloadPace {
+    std::chrono::milliseconds grace = UpdateService::kDownloadGrace;
+    qint64 floorBytesPerSecond = UpdateService::kFloorBytesPerSecond;
+};
+
+DownloadPace& downloadPace() {
+    static DownloadPace pace;
+    return pace;
 }
 
 std::function<void()>& closeInterceptionHook() {
@@ -137,6 +150,17 @@ qint64 UpdateService::installerSizeLimit() {
 
 void UpdateService::setInstallerSizeLimitForTests(qint64 bytes) {
     installerLimit() = bytes;
+}
+
+std::chrono::milliseconds UpdateService::downloadDeadline(qint64 bytes) {
+    const DownloadPace& pace = downloadPace();
+    const qint64 rate = std::max<qint64>(1, pace.floorBytesPerSecond);
+    const qint64 size = std::clamp<qint64>(bytes, 0, kMaxInstallerBytes);
+    return pace.grace + std::chrono::milliseconds(size * 1000 / rate);
+}
+
+void UpdateService::setDownloadPaceForTests(std::chrono::milliseconds grace, qint64 floorBytesPerSecond) {
+    downloadPace() = DownloadPace{grace, floorBytesPerSecond};
 }
 
 QStringList UpdateService::installerArguments() {
@@ -255,8 +279,32 @@ QCoro::Task<QString> UpdateService::download(QString url, std::function<void(dou
     const CheckedReply checked = get(address);
     QNetworkReply* reply = checked.reply.get();
 
+    // The stall timeout only bounds the gaps between bytes; this bounds the whole download. It
+    // starts from the size limit and is tightened to the declared length once that is known.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool timedOut = false;
+    qint64 received = 0;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
+        reply->abort();
+    });
+    const auto startDeadline = [&](qint64 bytes) {
+        const qint64 left = std::max<qint64>(0, downloadDeadline(bytes).count() - elapsed.elapsed());
+        deadline.start(int(std::min<qint64>(left, INT_MAX)));
+    };
+    const auto throwIfTimedOut = [&](qint64 expectedBytes) {
+        if (timedOut)
+            throw LockwrenError(
+                QStringLiteral("下载超时: 已收到 %1 / %2 字节").arg(received).arg(expectedBytes));
+    };
+    startDeadline(installerSizeLimit());
+
     const std::optional<int> status = co_await Network::waitForStatus(reply);
     checked.throwIfRefused();
+    throwIfTimedOut(installerSizeLimit());
     if (!status) {
         if (!reply->isFinished())
             co_await reply;
@@ -268,6 +316,8 @@ QCoro::Task<QString> UpdateService::download(QString url, std::function<void(dou
     }
     const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 expected = declared.isValid() ? declared.toLongLong() : 0;
+    if (declared.isValid())
+        startDeadline(std::min(expected, installerSizeLimit()));
 
     // The installer is written, checked and started in a folder only this user can write to, so
     // nobody else can swap it between the check and the start.
@@ -290,7 +340,6 @@ QCoro::Task<QString> UpdateService::download(QString url, std::function<void(dou
     QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
     if (!file.open())
         throw LockwrenError(file.errorString());
-    qint64 received = 0;
     const std::function<void(const QByteArray&)> write = [&](const QByteArray& chunk) {
         if (file.write(chunk) != chunk.size())
             throw LockwrenError(file.errorString());
@@ -298,7 +347,13 @@ QCoro::Task<QString> UpdateService::download(QString url, std::function<void(dou
         if (expected > 0 && onProgress)
             onProgress(std::min(1.0, double(received) / double(expected)));
     };
-    co_await Network::readBody(reply, installerSizeLimit(), write);
+    try {
+        co_await Network::readBody(reply, installerSizeLimit(), write);
+    } catch (const LockwrenError&) {
+        throwIfTimedOut(declared.isValid() ? expected : installerSizeLimit());
+        throw;
+    }
+    deadline.stop();
     checked.throwIfRefused();
     // Qt sometimes ends a reply whose connection closed early without an error; the declared length
     // tells such a cut body from a complete one.

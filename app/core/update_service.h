@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,12 @@ public:
     static constexpr qint64 kMaxInstallerBytes = qint64(512) * 1024 * 1024;
     static qint64 installerSizeLimit();
     static void setInstallerSizeLimitForTests(qint64 bytes);
+    // The whole installer download must end within a grace time plus its size at a floor rate (the
+    // size as declared, else the size limit): a server that trickles bytes cannot hold the dialog.
+    static constexpr std::chrono::milliseconds kDownloadGrace{60'000};
+    static constexpr qint64 kFloorBytesPerSecond = 64 * 1024;
+    static std::chrono::milliseconds downloadDeadline(qint64 bytes);
+    static void setDownloadPaceForTests(std::chrono::milliseconds grace, qint64 floorBytesPerSecond);
 
     // <base>/lockwren_new/update: private to the user (created so; refused when someone else owns
     // it or can write to it).

@@ -81,12 +81,130 @@ bool sidIsOneOf(PSID sid, const QString& userSid) {
     LocalFree(text);
     return value == userSid || value == QLatin1String("S-1-5-18") || value == QLatin1String("S-1-5-32-544");
 }
+
+// True when the list lets anyone but the user, SYSTEM and Administrators in at all.
+bool othersAllowed(PACL dacl, const QString& userSid) {
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace))
+            return true;
+        const auto* header = static_cast<ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        if (!sidIsOneOf(PSID(&allowed->SidStart), userSid))
+            return true;
+    }
+    return false;
+}
+
+bool secureOne(const QString& path, bool folder, QString* why) {
+    const std::wstring native = nativePath(path);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return true;
+        *why = QStringLiteral("unreadable (%1)").arg(error);
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        *why = QStringLiteral("a link");
+        return false;
+    }
+    if (bool(attributes & FILE_ATTRIBUTE_DIRECTORY) != folder) {
+        *why = folder ? QStringLiteral("not a folder") : QStringLiteral("not a file");
+        return false;
+    }
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+        *why = QStringLiteral("access list unreadable");
+        return false;
+    }
+    const std::unique_ptr<void, LocalDeleter> held(descriptor);
+    const QString user = currentUserSid();
+    if (user.isEmpty() || !owner || !sidIsOneOf(owner, user)) {
+        *why = QStringLiteral("owned by someone else");
+        return false;
+    }
+    if (dacl && !othersAllowed(dacl, user))
+        return true;
+    // Our own, open to others (or to everyone, without a list): the private list replaces it.
+    const auto replacement = privateDescriptor();
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL privateDacl = nullptr;
+    if (!replacement || !GetSecurityDescriptorDacl(replacement.get(), &present, &privateDacl, &defaulted) ||
+        !present ||
+        SetNamedSecurityInfoW(const_cast<LPWSTR>(native.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, privateDacl, nullptr) != ERROR_SUCCESS) {
+        *why = QStringLiteral("access list cannot be narrowed");
+        return false;
+    }
+    return true;
+}
 #else
 bool makeOneFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
     return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
 }
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+bool secureOne(const QString& path, bool folder, QString* why) {
+    // Opened without following a link, then checked and narrowed through the descriptor: what is
+    // checked is what is changed.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return true; // nothing there (creating it is checked by whoever creates it)
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (folder ? O_DIRECTORY : 0);
+    const int fd = ::open(name.constData(), flags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return true;
+        if (error == ELOOP || S_ISLNK(seen.st_mode))
+            *why = QStringLiteral("a link");
+        else if (error == ENOTDIR)
+            *why = QStringLiteral("not a folder");
+        else
+            *why = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    const FdCloser closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) {
+        *why = folder ? QStringLiteral("not a folder") : QStringLiteral("not a file");
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        *why = QStringLiteral("owned by someone else");
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 0700) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
 #endif
+
+QString cleanAbsolute(const QString& path) {
+    return QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
 } // namespace
 
 bool PrivateFiles::makePath(const QString& folder) {
@@ -185,6 +303,51 @@ bool PrivateFiles::isPrivateFolder(const QString& folder, QString* reason) {
         return refuse(QStringLiteral("others can write to it"));
     return true;
 #endif
+}
+
+bool PrivateFiles::securePrivateFolder(const QString& folder, QString* reason) {
+    QString why;
+    if (secureOne(folder, true, &why))
+        return true;
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+bool PrivateFiles::securePrivateFile(const QString& path, QString* reason) {
+    QString why;
+    if (secureOne(path, false, &why))
+        return true;
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+bool PrivateFiles::securePrivatePath(const QString& root, const QString& file, QString* reason) {
+    const QString top = cleanAbsolute(root);
+    const QString target = cleanAbsolute(file);
+    QStringList folders;
+    if (target.startsWith(top + QLatin1Char('/'))) {
+        for (QString at = QFileInfo(target).path(); at.size() >= top.size(); at = QFileInfo(at).path()) {
+            folders.prepend(at);
+            if (at == top)
+                break;
+        }
+    }
+    QString why;
+    for (const QString& folder : folders) {
+        if (!secureOne(folder, true, &why)) {
+            if (reason)
+                *reason = why + QStringLiteral(": ") + QDir::toNativeSeparators(folder);
+            return false;
+        }
+    }
+    if (!secureOne(target, false, &why)) {
+        if (reason)
+            *reason = why + QStringLiteral(": ") + QDir::toNativeSeparators(target);
+        return false;
+    }
+    return true;
 }
 
 bool PrivateFiles::replaceFile(const QString& source, const QString& target, QString* error) {

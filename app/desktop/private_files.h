@@ -17,6 +17,18 @@ bool createFileIfMissing(const QString& path);
 // to; otherwise false and reason says why.
 bool isPrivateFolder(const QString& folder, QString* reason = nullptr);
 
+// Makes sure what stands at path may hold this user's secrets: a link, something of the other kind
+// (a file where a folder belongs or the reverse) or something owned by someone else is refused
+// (false, reason says why); our own that others can reach is narrowed to the user alone. Nothing
+// at path is fine (true).
+bool securePrivateFolder(const QString& folder, QString* reason = nullptr);
+bool securePrivateFile(const QString& path, QString* reason = nullptr);
+
+// securePrivateFolder for root and every folder between it and file, from the top down, then
+// securePrivateFile for file. A file outside root has only itself checked. reason names the path
+// that was refused.
+bool securePrivatePath(const QString& root, const QString& file, QString* reason = nullptr);
+
 // Moves source over target in one step. A link standing at target is replaced, never followed.
 bool replaceFile(const QString& source, const QString& target, QString* error = nullptr);
 } // namespace PrivateFiles

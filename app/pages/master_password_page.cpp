@@ -23,6 +23,13 @@
 
 namespace {
 constexpr int kSettingsPage = 8;
+
+// Our own errors read "Exception: " + message, others as they describe themselves.
+QString shownText(const std::exception& e) {
+    if (auto* own = dynamic_cast<const LockwrenError*>(&e))
+        return own->shown();
+    return QString::fromUtf8(e.what());
+}
 } // namespace
 
 MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
@@ -162,10 +169,13 @@ QCoro::Task<void> MasterPasswordPage::submit() {
     try {
         co_await security.setMasterPassword(fresh);
     } catch (const std::exception& e) {
-        // The fields stay as typed so the user can try again.
+        // The user must know the new password is not in force; the fields stay as typed so the
+        // user can try again.
         Console::line(QStringLiteral("主密码保存失败: ") + errorText(e));
-        if (self)
+        if (self) {
             m_busy = false;
+            showMessage(QStringLiteral("主密码保存失败: ") + shownText(e));
+        }
         co_return;
     }
     if (!self)

@@ -90,8 +90,6 @@ QString CalculatorFormat::withPrecision(double value, int digits) {
 }
 
 QString CalculatorFormat::result(double value) {
-    if (value == 0)
-        return QStringLiteral("0");
     QString text = shortest(value);
     if (text.endsWith(QStringLiteral(".0")))
         text.chop(2);

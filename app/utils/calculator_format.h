@@ -15,6 +15,6 @@ QString withPrecision(double value, int digits);
 
 // The text the calculator shows: the shortest text without a ".0" ending; a text still holding
 // "." and longer than 12 characters is shortened to 10 significant digits with trailing zeros of
-// the fraction dropped. Negative zero shows as "0".
+// the fraction dropped. Negative zero shows as "-0".
 QString result(double value);
 } // namespace CalculatorFormat

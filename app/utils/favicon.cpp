@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -27,6 +28,11 @@ namespace {
 QPointer<QNetworkAccessManager>& testNetwork() {
     static QPointer<QNetworkAccessManager> manager;
     return manager;
+}
+
+std::chrono::milliseconds& downloadDeadline() {
+    static std::chrono::milliseconds deadline = FaviconUtil::kDownloadDeadline;
+    return deadline;
 }
 
 QNetworkAccessManager& network() {
@@ -169,6 +175,10 @@ QCoro::Task<FaviconUtil::Lookup> FaviconUtil::_downloadFavicon(QUrl uri) {
         target.setHost(host);
         target.setPath(QStringLiteral("/favicon.ico"));
         const Network::ReplyHandle reply(network().get(Network::request(target)));
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+        deadline.start(int(downloadDeadline().count()));
         const std::optional<int> status = co_await Network::waitForStatus(reply.get());
         if (status != 200) {
             reply->abort();
@@ -233,6 +243,10 @@ QString FaviconUtil::_cacheFolder() {
 
 void FaviconUtil::_setNetworkAccessManagerForTests(QNetworkAccessManager* manager) {
     testNetwork() = manager;
+}
+
+void FaviconUtil::_setDownloadDeadlineForTests(std::chrono::milliseconds deadline) {
+    downloadDeadline() = deadline;
 }
 
 void FaviconUtil::_resetMemoriesForTests() {

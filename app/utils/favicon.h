@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -20,6 +21,9 @@ public:
     // Bounds on the downloads: bytes per icon, and downloads at the same time.
     static constexpr qint64 kMaxIconBytes = 512 * 1024;
     static constexpr int kMaxParallelDownloads = 4;
+    // Each download must end within this time, so slow hosts cannot hold the slots for the session
+    // (the stall timeout alone lets a host that trickles bytes go on for ever).
+    static constexpr std::chrono::milliseconds kDownloadDeadline{15'000};
 
     // A circular 32-pixel view of the address's icon; the globe while loading or without an icon.
     // A widget: defined in widgets/favicon_avatar.cpp, so only the UI library and what links it
@@ -49,5 +53,6 @@ public:
     // Tests: route downloads through their own network manager (nullptr restores the default), and
     // start a fresh run's memories.
     static void _setNetworkAccessManagerForTests(QNetworkAccessManager* manager);
+    static void _setDownloadDeadlineForTests(std::chrono::milliseconds deadline);
     static void _resetMemoriesForTests();
 };

@@ -24,6 +24,18 @@ namespace {
 constexpr int kCardWidth = 380;
 constexpr int kPadding = 24;
 constexpr int kDescriptionMaxHeight = 150;
+// Laying out a wrapped text costs time on the user-interface thread in proportion to its length:
+// the server may send up to 1 MiB, so only the start of a longer description is shown.
+constexpr qsizetype kDescriptionShownChars = 16 * 1024;
+
+QString shownDescription(const QString& description) {
+    if (description.size() <= kDescriptionShownChars)
+        return description;
+    qsizetype cut = kDescriptionShownChars;
+    if (description.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return description.left(cut) + QStringLiteral("…");
+}
 
 QWidget* buttonRow(QWidget* parent, FlatButton* text, FlatButton* filled) {
     auto* row = new QWidget(parent);
@@ -89,8 +101,8 @@ UpdateDialog::UpdateDialog(QWidget* anyWidgetOfWindow, const UpdateInfo& info)
                                   &SkinItem::titleColor, 80));
     body->addSpacing(8);
 
-    auto* description =
-        new SkinLabel(info.description, AppTheme::font(14), nullptr, &SkinItem::textColor, 70);
+    auto* description = new SkinLabel(shownDescription(info.description), AppTheme::font(14), nullptr,
+                                      &SkinItem::textColor, 70);
     description->setObjectName(QStringLiteral("description"));
     description->setWordWrap(true);
     description->setTextFormat(Qt::PlainText); // text from the server is never markup

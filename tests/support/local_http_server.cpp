@@ -1,6 +1,7 @@
 #include "support/local_http_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -82,6 +83,10 @@ void LocalHttpServer::answer(QTcpSocket* socket, const QByteArray& requestHead) 
         stream(socket, response.streamBytes);
         return;
     }
+    if (response.trickleEveryMs > 0) {
+        trickle(socket, response.body, response.trickleEveryMs);
+        return;
+    }
     if (response.stall) {
         socket->write(response.body);
         socket->flush();
@@ -113,4 +118,19 @@ void LocalHttpServer::stream(QTcpSocket* socket, qint64 bytes) {
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
     topUp();
+}
+
+void LocalHttpServer::trickle(QTcpSocket* socket, const QByteArray& body, int everyMs) {
+    socket->flush();
+    auto* timer = new QTimer(socket); // ends with the connection
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, body, sent] {
+        if (*sent >= body.size()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+        socket->flush();
+    });
+    timer->start(everyMs);
 }

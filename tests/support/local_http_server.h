@@ -23,6 +23,9 @@ public:
         qint64 streamBytes = -1;
         // true: send the head and body, then keep the connection open without a further byte.
         bool stall = false;
+        // > 0: send the head at once, then the body one byte per this many milliseconds (the
+        // Content-Length still declares the whole body).
+        int trickleEveryMs = 0;
     };
 
     explicit LocalHttpServer(QObject* parent = nullptr);
@@ -50,6 +53,7 @@ private:
     void onConnection();
     void answer(QTcpSocket* socket, const QByteArray& requestHead);
     void stream(QTcpSocket* socket, qint64 bytes);
+    void trickle(QTcpSocket* socket, const QByteArray& body, int everyMs);
 
     QTcpServer m_server;
     QHash<QString, Response> m_routes;

@@ -160,6 +160,8 @@ QString DBHelper::timestampText(qint64 microsSinceEpoch) {
 }
 
 std::unique_ptr<SqliteConnection> DBHelper::_initDatabase() {
+    // Nothing is created through a planted link or in a folder of someone else.
+    SqliteConnection::requirePrivatePath(databasePath());
     const QString folder = dataFolder();
     // The vault is for this user alone: new folders and a new file are created private. Existing
     // ones are left as they are.

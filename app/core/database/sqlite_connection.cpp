@@ -2,6 +2,8 @@
 
 #include "base/lockwren_error.h"
 #include "core/database/sqlite_api.h"
+#include "desktop/platform.h"
+#include "desktop/private_files.h"
 
 #include <QHash>
 
@@ -17,12 +19,33 @@ struct Statement {
             api.finalize(stmt);
     }
 };
+
+// A link at the file's path is refused by SQLite itself as well (3.31 and later).
+#ifdef SQLITE_OPEN_NOFOLLOW
+constexpr int kNoFollow = SQLITE_OPEN_NOFOLLOW;
+#else
+constexpr int kNoFollow = 0;
+#endif
 } // namespace
 
+void SqliteConnection::requirePrivatePath(const QString& path) {
+    QString why;
+    bool safe = PrivateFiles::securePrivatePath(Platform::appDataFolder(), path, &why);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        if (safe)
+            safe = PrivateFiles::securePrivatePath(Platform::appDataFolder(), path + QLatin1String(suffix),
+                                                   &why);
+    }
+    if (!safe)
+        throw LockwrenError(QStringLiteral("数据目录不安全 (") + why + QLatin1Char(')'));
+}
+
 SqliteConnection::SqliteConnection(const QString& path) : m_api(SqliteLibrary::api()), m_path(path) {
+    requirePrivatePath(path);
     const QByteArray utf8 = path.toUtf8();
-    const int rc = m_api.open_v2(utf8.constData(), &m_db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = m_api.open_v2(
+        utf8.constData(), &m_db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | kNoFollow, nullptr);
     if (rc != SQLITE_OK) {
         const QString message =
             m_db ? QString::fromUtf8(m_api.errmsg(m_db)) : QStringLiteral("out of memory");

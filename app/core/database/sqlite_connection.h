@@ -41,8 +41,14 @@ private:
 // One open SQLite file. Not thread-safe: only the database worker thread touches it.
 class SqliteConnection {
 public:
-    // Opens (and creates) the file read-write. Throws LockwrenError with SQLite's message.
+    // Opens (and creates) the file read-write. Throws LockwrenError with SQLite's message, or as
+    // requirePrivatePath does.
     explicit SqliteConnection(const QString& path);
+
+    // The file holds secrets: it, its journals and the program's folders above it must be this
+    // user's alone, and no link may steer where they are written. Our own that others can reach
+    // is narrowed to the user; a link or someone else's is refused (throws LockwrenError).
+    static void requirePrivatePath(const QString& path);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

@@ -21,7 +21,15 @@ QString SiteIconCache::hostOf(const QString& url) {
         return QString();
     const QString text =
         trimmed.startsWith(QLatin1String("http")) ? trimmed : QStringLiteral("https://") + trimmed;
-    return QUrl(text).host(QUrl::EncodeUnicode).toLower();
+    const QUrl address(text);
+    const QString host = address.host(QUrl::EncodeUnicode).toLower();
+    if (host.isEmpty())
+        return QString();
+    // An intranet page on plain http has its icon there too; the cache file is per host either way.
+    QUrl site;
+    site.setScheme(address.scheme().toLower());
+    site.setHost(host);
+    return site.toString(QUrl::FullyEncoded);
 }
 
 QImage SiteIconCache::icon(const QString& host) {
@@ -47,7 +55,7 @@ QCoro::Task<void> lookUp(QPointer<SiteIconCache> cache, QString host,
                          std::function<void(SiteIconCache*, const QString&, QImage)> done) {
     std::optional<QString> file;
     try {
-        file = co_await FaviconUtil::loadFaviconCached(QStringLiteral("https://") + host);
+        file = co_await FaviconUtil::loadFaviconCached(host);
     } catch (...) {
         file.reset();
     }

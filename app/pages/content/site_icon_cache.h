@@ -19,10 +19,12 @@ public:
 
     static SiteIconCache& instance();
 
-    // The host an address's icon is kept under; "" when the address has none.
+    // What an address's icon is kept under: its scheme and host ("http://router.lan"; an address
+    // without a scheme gets https); "" when the address has no host. The icon is fetched with that
+    // scheme.
     static QString hostOf(const QString& url);
 
-    // The icon of the host, or a null image (globe) while loading or when there is none.
+    // The icon of such a host, or a null image (globe) while loading or when there is none.
     QImage icon(const QString& host);
     bool isSettled(const QString& host) const;
 
