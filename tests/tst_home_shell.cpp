@@ -584,7 +584,10 @@ private Q_SLOTS:
             const QList<HoverButton*> eyes{field.eyeButton(), recordField.eyeButton(), paneEye()};
             for (HoverButton* eye : eyes) {
                 QVERIFY(eye);
-                QCOMPARE(eye->glyph(), hidden ? open : struck);
+                const QStringList owners{QStringLiteral("password field"),
+                                         QStringLiteral("record dialog field"),
+                                         QStringLiteral("detail pane")};
+                QVERIFY2(eye->glyph() == (hidden ? open : struck), qPrintable(owners.at(eyes.indexOf(eye))));
                 QCOMPARE(eye->accessibleName(),
                          hidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
             }

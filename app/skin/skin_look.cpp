@@ -49,7 +49,9 @@ SkinLook SkinLook::resolve(const SkinItem& skin) {
     look.rowSubtitle = Contrast::readable(colorAt(skin.textColor, 50), look.page);
     look.rowIcon = Contrast::readable(colorAt(skin.textColor, 70), look.page, Contrast::kGraphic);
 
-    look.fieldHint = Contrast::readable(colorAt(skin.textColor, 30), look.page);
+    // The password field's box is the text colour at 5 % over the page.
+    const QColor fieldFill = Contrast::over(colorAt(skin.textColor, 5), look.page);
+    look.fieldHint = Contrast::readable(colorAt(skin.textColor, 30), fieldFill);
 
     const QColor detailCard = cardOn(skin, look.page);
     look.detailCaption = Contrast::readable(colorAt(skin.titleColor, 60), detailCard);

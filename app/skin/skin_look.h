@@ -21,7 +21,8 @@ struct SkinLook {
     QColor rowSubtitle;
     QColor rowIcon;
 
-    // The hint of an empty password field on the page (lock screen, master password page).
+    // The hint of an empty password field on the page (lock screen, master password page), on the
+    // field's own faint fill.
     QColor fieldHint;
 
     // The record detail pane: captions and values on its card.
