@@ -5,7 +5,10 @@
 #include "pages/app_root.h"
 #include "pages/calculator_page.h"
 #include "pages/category_page.h"
+#include "pages/content/edit_password.h"
 #include "pages/content/music_split_page.h"
+#include "pages/content/record_detail_pane.h"
+#include "pages/content/record_form.h"
 #include "pages/home.h"
 #include "pages/login_page.h"
 #include "pages/master_password_page.h"
@@ -23,13 +26,17 @@
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
+#include "widgets/icon_font.h"
 #include "widgets/message_bar.h"
 #include "widgets/password_field.h"
+#include "widgets/question_dialog.h"
 #include "widgets/toast.h"
 #include "widgets/update_dialog.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -487,7 +494,7 @@ private Q_SLOTS:
         QCOMPARE(bar->durationMs(), MessageBar::kDurationMs);
     }
 
-    void pressAndDragInTheWindowRestartTheIdleTimerOnly() {
+    void everyUseOfTheWindowRestartsTheIdleTimer() {
         int restarts = 0;
         const auto listener =
             std::make_unique<PointerActivityListener>(home.get(), [&restarts] { ++restarts; });
@@ -497,22 +504,33 @@ private Q_SLOTS:
 
         QMouseEvent hover(QEvent::MouseMove, at, spot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
         QApplication::sendEvent(spot, &hover);
+        QCOMPARE(restarts, 0);
+
         QWheelEvent wheel(at, spot->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
                           false);
         QApplication::sendEvent(spot, &wheel);
-        QTest::keyClick(spot, Qt::Key_Shift);
-        QCOMPARE(restarts, 0);
-
-        QTest::mousePress(spot, Qt::LeftButton, {}, at);
         QVERIFY(restarts > 0);
         int before = restarts;
+        QTest::keyClick(search()->lineEdit(), Qt::Key_A);
+        QVERIFY(restarts > before);
+        before = restarts;
+        // Text composed by an input method (Chinese) arrives without key presses.
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("密码"));
+        QApplication::sendEvent(search()->lineEdit(), &composed);
+        QVERIFY(restarts > before);
+
+        before = restarts;
+        QTest::mousePress(spot, Qt::LeftButton, {}, at);
+        QVERIFY(restarts > before);
+        before = restarts;
         QTest::mouseMove(spot, at + QPoint(30, 0)); // dragging
         QVERIFY(restarts > before);
         before = restarts;
         QTest::mouseRelease(spot, Qt::LeftButton, {}, at + QPoint(30, 0));
         QCOMPARE(restarts, before);
 
-        // A dialog over the window is part of it; another window is not.
+        // A dialog over the window and a menu opened from it are part of it; another window is not.
         QTest::mouseClick(home->topBar()->lockButton(), Qt::LeftButton);
         DialogFrame* dialog = DialogFrame::openDialogs(home.get()).value(0);
         QVERIFY(dialog);
@@ -520,13 +538,125 @@ private Q_SLOTS:
         QTest::mousePress(dialog->card(), Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(restarts > before);
         QTest::mouseRelease(dialog->card(), Qt::LeftButton, {}, QPoint(10, 10));
+        before = restarts;
+        QTest::keyClick(dialog->card(), Qt::Key_Tab);
+        QVERIFY(restarts > before);
         dialog->dismiss();
+        QMenu popup(home->page(0));
+        popup.addAction(QStringLiteral("一"));
+        before = restarts;
+        QTest::keyClick(&popup, Qt::Key_Down);
+        QVERIFY(restarts > before);
         QWidget other;
         other.resize(100, 100);
         other.show();
         before = restarts;
         QTest::mouseClick(&other, Qt::LeftButton);
+        QTest::keyClick(&other, Qt::Key_A);
         QCOMPARE(restarts, before);
+    }
+
+    // Every eye in the program: an open eye offers to show the hidden password, a struck-out one to
+    // hide it again.
+    void oneEyeConvention() {
+        const char16_t open = MaterialIcon::visibility, struck = MaterialIcon::visibility_off;
+        PasswordField field;
+        RecordTextField recordField(RecordTextField::Kind::Password, RecordIcon::lock,
+                                    QStringLiteral("密码"));
+        RecordDetailPane pane;
+        DetailView view;
+        view.record = {{QStringLiteral("id"), QStringLiteral("1")},
+                       {QStringLiteral("name"), QStringLiteral("x")}};
+        view.password = QStringLiteral("s3cret");
+        auto paneEye = [&pane] {
+            for (HoverButton* button : pane.findChildren<HoverButton*>()) {
+                if (button->accessibleName() == QStringLiteral("显示密码") ||
+                    button->accessibleName() == QStringLiteral("隐藏密码"))
+                    return button;
+            }
+            return static_cast<HoverButton*>(nullptr);
+        };
+        for (const bool hidden : {true, false}) {
+            field.setObscured(hidden);
+            recordField.setObscured(hidden);
+            view.passwordVisible = !hidden;
+            pane.showView(view);
+            const QList<HoverButton*> eyes{field.eyeButton(), recordField.eyeButton(), paneEye()};
+            for (HoverButton* eye : eyes) {
+                QVERIFY(eye);
+                const QStringList owners{QStringLiteral("password field"),
+                                         QStringLiteral("record dialog field"),
+                                         QStringLiteral("detail pane")};
+                QVERIFY2(eye->glyph() == (hidden ? open : struck), qPrintable(owners.at(eyes.indexOf(eye))));
+                QCOMPARE(eye->accessibleName(),
+                         hidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+            }
+        }
+    }
+
+    void escapeClosesTheTopmostDialogOnlyAndFocusComesBack() {
+        QLineEdit* field = search()->lineEdit();
+        field->setFocus();
+        QTest::mouseClick(home->topBar()->lockButton(), Qt::LeftButton); // "未设置主密码"
+        const QList<DialogFrame*> first = DialogFrame::openDialogs(home.get());
+        QCOMPARE(first.size(), 1);
+        auto asked = QuestionDialog::ask(home.get(), QStringLiteral("确认删除"), QStringLiteral("确定吗？"),
+                                         QStringLiteral("删除"));
+        QCOMPARE(DialogFrame::openDialogs(home.get()).size(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(DialogFrame::openDialogs(home.get()), first);
+        QVERIFY(first.first()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == first.first());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(DialogFrame::openDialogs(home.get()).isEmpty());
+        // The keyboard is back where it was.
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+
+    void lockingClosesMenusAndHidesRevealedPasswords() {
+        SecurityProvider& security = SecurityProvider::instance();
+        auto* page = qobject_cast<MasterPasswordPage*>(home->page(11));
+        nav().setTabIndex(11);
+        QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("neu"));
+        QTest::mouseClick(page->newField()->eyeButton(), Qt::LeftButton);
+        QVERIFY(!page->isObscured());
+
+        QVariantMap record{{QStringLiteral("id"), QStringLiteral("1")},
+                           {QStringLiteral("name"), QStringLiteral("GitHub")},
+                           {QStringLiteral("realPassword"), QStringLiteral("s3cret")}};
+        QPointer<EditPasswordDialog> dialog = new EditPasswordDialog(home.get(), {}, record);
+        dialog->open();
+        RecordTextField* password = dialog->form()->passwordField();
+        QTest::mouseClick(password->eyeButton(), Qt::LeftButton);
+        QVERIFY(!password->isObscured());
+        password->editor()->setFocus();
+        QTest::keyClicks(password->editor(), QStringLiteral("!"));
+
+        QPointer<QMenu> popup = new QMenu(home->page(0));
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->addAction(QStringLiteral("删除"));
+        popup->popup(home->mapToGlobal(QPoint(300, 300)));
+        QTRY_VERIFY(popup && popup->isVisible());
+
+        security.lock();
+        QVERIFY(home->lockScreen());
+        QTRY_VERIFY(!popup || !popup->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(page->isObscured());
+        QVERIFY(page->newField()->isObscured());
+        QVERIFY(dialog);
+        QVERIFY(password->isObscured());
+
+        security.unlock();
+        QVERIFY(!home->lockScreen());
+        // The drafts stay, hidden.
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(password->text(), QStringLiteral("s3cret!"));
+        QVERIFY(password->isObscured());
+        QCOMPARE(page->newField()->text(), QStringLiteral("neu"));
+        QVERIFY(page->isObscured());
+        dialog->dismiss();
+        page->newField()->clear();
     }
 
     void hoverButtonFadesInAndOut() {

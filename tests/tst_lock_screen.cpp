@@ -13,6 +13,7 @@
 
 #include <QStackedWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 const QString kPassword = QStringLiteral("correct horse");
@@ -141,13 +142,13 @@ private Q_SLOTS:
         lockWithButton();
         PasswordField* field = lockScreen()->passwordField();
         QVERIFY(field->isObscured());
-        QCOMPARE(field->eyeButton()->glyph(), u'\xe8f5'); // visibility_off
+        QCOMPARE(field->eyeButton()->glyph(), u'\xe8f4'); // visibility: offers to show
         QTest::keyClicks(field->lineEdit(), QStringLiteral("abc"));
         QCOMPARE(field->lineEdit()->displayText(), QStringLiteral("•••"));
         QTest::mouseClick(field->eyeButton(), Qt::LeftButton);
         QVERIFY(!field->isObscured());
         QCOMPARE(field->lineEdit()->displayText(), QStringLiteral("abc"));
-        QCOMPARE(field->eyeButton()->glyph(), u'\xe8f4'); // visibility
+        QCOMPARE(field->eyeButton()->glyph(), u'\xe8f5'); // visibility_off: offers to hide
         QTest::mouseClick(field->eyeButton(), Qt::LeftButton);
         QVERIFY(field->isObscured());
         QCOMPARE(field->lineEdit()->displayText(), QStringLiteral("•••"));
@@ -173,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(second->errorText(), QString());
     }
 
-    void aPressRestartsTheIdleTimerAndAHoverDoesNot() {
+    void anyInputRestartsTheIdleTimerAndAHoverDoesNot() {
         security().setAutoLockMinutes(5);
         QVERIFY(security().lockTimer());
         auto stopTimer = [] {
@@ -185,8 +186,18 @@ private Q_SLOTS:
         QTest::mouseMove(area, QPoint(50, 50));
         QTest::mouseMove(area, QPoint(80, 90));
         QVERIFY(!security().lockTimer()); // hovering is not activity
+
+        // Typing is use: a user typing a long note is never locked out.
         QTest::keyClick(home.get(), Qt::Key_A);
-        QVERIFY(!security().lockTimer()); // nor is the keyboard
+        QVERIFY(security().lockTimer());
+        QCOMPARE(security().lockTimer()->interval(), 5 * 60 * 1000);
+        stopTimer();
+        const QPoint at(80, 90);
+        QWheelEvent wheel(at, area->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(area, &wheel);
+        QVERIFY(security().lockTimer());
+        stopTimer();
 
         QTest::mousePress(area, Qt::LeftButton, {}, QPoint(80, 90));
         QVERIFY(security().lockTimer());

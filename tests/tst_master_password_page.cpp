@@ -4,6 +4,8 @@
 #include "pages/app_root.h"
 #include "pages/home.h"
 #include "pages/master_password_page.h"
+#include "pages/melodrift_top_bar.h"
+#include "pages/search_box.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
 #include "widgets/message_bar.h"
@@ -12,6 +14,8 @@
 #include "support/await.h"
 #include "support/console_capture.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -83,12 +87,12 @@ private Q_SLOTS:
         QVERIFY(!page->isObscured());
         QCOMPARE(shown(), typed);
         for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()})
-            QCOMPARE(f->eyeButton()->glyph(), u'\xe8f4'); // visibility
+            QCOMPARE(f->eyeButton()->glyph(), u'\xe8f5'); // visibility_off: offers to hide
         QTest::mouseClick(page->newField()->eyeButton(), Qt::LeftButton);
         QVERIFY(page->isObscured());
         for (PasswordField* f : {page->currentField(), page->newField(), page->confirmField()}) {
             QVERIFY(f->isObscured());
-            QCOMPARE(f->eyeButton()->glyph(), u'\xe8f5'); // visibility_off
+            QCOMPARE(f->eyeButton()->glyph(), u'\xe8f4'); // visibility: offers to show
         }
         fill(QString(), QString(), QString());
     }
@@ -121,6 +125,40 @@ private Q_SLOTS:
         QCOMPARE(page->confirmField()->text(), confirmation);
         QCOMPARE(nav().tabIndex(), 11);
         QVERIFY(!security().hasMasterPassword());
+    }
+
+    void tabStaysInTheFormAndEnterSubmits() {
+        QLineEdit* search = home->topBar()->searchBox()->lineEdit();
+        nav().setTabIndex(8);
+        search->setFocus();
+        nav().setTabIndex(11);
+        // Showing the page takes the typing away from the search box.
+        QTRY_COMPARE(QApplication::focusWidget(), page->newField()->lineEdit());
+        const QList<QWidget*> forward{page->confirmField()->lineEdit(), page->updateButton(),
+                                      page->newField()->lineEdit()};
+        for (QWidget* expected : forward) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), page->updateButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abd"));
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(page->newField()->text(), QStringLiteral("abc"));
+
+        // Enter in any field submits, as the button does.
+        for (PasswordField* field : {page->newField(), page->confirmField()}) {
+            if (MessageBar* before = MessageBar::current(home.get()))
+                before->hide();
+            QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+            QTRY_VERIFY(MessageBar::current(home.get()) && MessageBar::current(home.get())->isVisible());
+            QCOMPARE(MessageBar::current(home.get())->text(), QStringLiteral("两次输入的新密码不一致"));
+        }
+        QVERIFY(!security().hasMasterPassword());
+        fill(QString(), QString(), QString());
     }
 
     void oneCharacterIsAcceptedAsTheFirstPassword() {

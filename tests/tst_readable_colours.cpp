@@ -4,6 +4,7 @@
 #include "core/security_provider.h"
 #include "pages/app_root.h"
 #include "pages/category_dialog.h"
+#include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/confirm_dialog.h"
 #include "pages/content/page_toast.h"
@@ -12,7 +13,10 @@
 #include "pages/login_page.h"
 #include "pages/master_password_page.h"
 #include "pages/melodrift_left_menu.h"
+#include "pages/password_generator_page.h"
 #include "pages/settings_dialogs.h"
+#include "pages/settings_page.h"
+#include "pages/settings_row.h"
 #include "pages/tshirt_page.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
@@ -21,12 +25,17 @@
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/icon_font.h"
+#include "widgets/password_field.h"
 #include "widgets/progress_count.h"
+#include "widgets/question_dialog.h"
 #include "widgets/toast.h"
 #include "widgets/update_dialog.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QTest>
 
 namespace {
@@ -390,6 +399,139 @@ private Q_SLOTS:
         const QRect area(shown->mapTo(&window, QPoint(0, 0)), shown->size());
         const double measured = paintedContrast(window.grab().toImage(), area.adjusted(2, 2, -2, -2));
         QVERIFY2(measured >= Contrast::kGraphic, qPrintable(describe(qPrintable(text), measured)));
+    }
+
+    // Texts users met unreadable, measured as painted against what lies under them: body text at
+    // 4.5:1 (labels, values, hints, buttons); a confirming "删除" never dimmer than its "取消"; a
+    // filled accent button standing out from its card (3:1), so it does not look disabled.
+    void namedTextsReadWherePainted_data() {
+        QTest::addColumn<int>("skin");
+        QTest::addColumn<QString>("text");
+        const QStringList texts = {
+            QStringLiteral("主密码修改"), QStringLiteral("定期修改主密码以保障账户安全"),
+            QStringLiteral("123456"),     QStringLiteral("17s"),
+            QStringLiteral("octocat"),    QStringLiteral("请输入确认新密码"),
+            QStringLiteral("创建"),       QStringLiteral("删除")};
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i) {
+            for (const QString& text : texts)
+                QTest::addRow("%s %s", qPrintable(skins.at(i).name), qPrintable(text)) << i << text;
+        }
+    }
+
+    void namedTextsReadWherePainted() {
+        QFETCH(int, skin);
+        QFETCH(QString, text);
+        SkinProvider::instance().changeSkin(skin);
+        SkinWindow window;
+        window.resize(1000, 700);
+        QWidget* shown = nullptr;
+        auto measure = [&window](QWidget* widget) {
+            QCoreApplication::sendPostedEvents();
+            const QRect area(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+            return paintedContrast(window.grab().toImage(), area.adjusted(1, 1, -1, -1));
+        };
+        if (text == QStringLiteral("主密码修改") || text.startsWith(QStringLiteral("定期"))) {
+            auto* settings = new SettingsPage(&window);
+            settings->setGeometry(window.rect());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            SettingsRow* row = settings->row(QStringLiteral("主密码修改"));
+            QVERIFY(row);
+            shown = text == QStringLiteral("主密码修改") ? static_cast<QWidget*>(row->titleLabel())
+                                                         : static_cast<QWidget*>(row->subtitleLabel());
+        } else if (text == QStringLiteral("请输入确认新密码")) {
+            auto* page = new MasterPasswordPage(&window);
+            page->setGeometry(window.rect());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            shown = page->confirmField()->lineEdit(); // empty and unfocused: only its hint shows
+            QCOMPARE(page->confirmField()->lineEdit()->placeholderText(), text);
+        } else if (text == QStringLiteral("创建")) {
+            auto* dialog = new AddPasswordDialog(&window, {}, QStringLiteral("all"));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            dialog->open();
+            FlatButton* button = dialog->createButton();
+            QCoreApplication::sendPostedEvents();
+            const QImage painted = window.grab().toImage();
+            const QColor card =
+                painted.pixelColor(dialog->card()->mapTo(&window, QPoint(DialogFrame::kCardRadius + 10, 6)));
+            const QColor fill = paintedUnder(painted, &window, button);
+            const double standsOut = Contrast::ratio(fill, card);
+            QVERIFY2(standsOut >= Contrast::kGraphic,
+                     qPrintable(describe("创建 fill on its card", standsOut)));
+            shown = button;
+        } else if (text == QStringLiteral("删除")) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto asked =
+                QuestionDialog::ask(&window, QStringLiteral("确认删除"),
+                                    QStringLiteral("确定删除分类 \"工作\" ?"), QStringLiteral("删除"));
+            FlatButton* cancel = buttonLabelled(&window, QStringLiteral("取消"));
+            FlatButton* confirm = buttonLabelled(&window, text);
+            QVERIFY(cancel && confirm);
+            const double cancelRatio = measure(cancel);
+            const double confirmRatio = measure(confirm);
+            QVERIFY2(confirmRatio >= cancelRatio,
+                     qPrintable(describe("删除", confirmRatio) + QStringLiteral(" < ") +
+                                describe("取消", cancelRatio)));
+            shown = confirm;
+        } else {
+            auto* pane = new RecordDetailPane(&window);
+            pane->setGeometry(window.rect());
+            DetailView view;
+            view.record = {{QStringLiteral("id"), QStringLiteral("1")},
+                           {QStringLiteral("name"), QStringLiteral("GitHub")},
+                           {QStringLiteral("account"), QStringLiteral("octocat")}};
+            view.categoryName = QStringLiteral("工作");
+            view.totpCode = QStringLiteral("123456");
+            view.totpSecondsLeft = 17;
+            pane->showView(view);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            shown = widgetShowing(&window, text);
+        }
+        QVERIFY2(shown && shown->isVisible(), qPrintable(text));
+        const double measured = measure(shown);
+        QVERIFY2(measured >= Contrast::kText, qPrintable(describe(qPrintable(text), measured)));
+    }
+
+    // A check box, ticked or not, shows its box: its outline stands out from the card at 3:1.
+    void checkBoxesShowTheirOutline_data() {
+        QTest::addColumn<int>("skin");
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i)
+            QTest::newRow(skins.at(i).name.toUtf8().constData()) << i;
+    }
+
+    void checkBoxesShowTheirOutline() {
+        QFETCH(int, skin);
+        SkinProvider::instance().changeSkin(skin);
+        SkinWindow window;
+        window.resize(1000, 700);
+        auto* page = new PasswordGeneratorPage(&window);
+        page->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<QCheckBox*> boxes = page->classBoxes();
+        QVERIFY(!boxes.isEmpty());
+        boxes.first()->setChecked(true);
+        boxes.last()->setChecked(false);
+        QCoreApplication::sendPostedEvents();
+        const QImage shot = window.grab().toImage();
+        for (QCheckBox* box : {boxes.first(), boxes.last()}) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            const QPoint left = box->mapTo(&window, QPoint(indicator.left(), indicator.center().y()));
+            const QColor outside = shot.pixelColor(left - QPoint(3, 0));
+            double best = 1;
+            for (int dx = 0; dx <= 1; ++dx)
+                best = qMax(best, Contrast::ratio(shot.pixelColor(left + QPoint(dx, 0)), outside));
+            QVERIFY2(best >= Contrast::kGraphic,
+                     qPrintable(describe(box->isChecked() ? "checked box" : "empty box", best)));
+        }
     }
 
     void theSelectedMenuItemIsNeverOutshone_data() {

@@ -164,6 +164,9 @@ private Q_SLOTS:
         QCOMPARE(entries, (QStringList{"1 分钟", "5 分钟", "10 分钟", "30 分钟", "1 小时", "不限（从不）"}));
 
         page->openAutoLockMenu();
+        // It opens on the current value, so arrow keys and Enter start from there.
+        QVERIFY(menu->activeAction());
+        QCOMPARE(menu->activeAction()->text(), QStringLiteral("5 分钟"));
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
             QCOMPARE(action->isChecked(), action->text() == QStringLiteral("5 分钟"));

@@ -3,6 +3,7 @@
 #include "widgets/flat_button.h"
 #include "widgets/message_bar.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -84,8 +85,8 @@ private Q_SLOTS:
         QTest::newRow("compact") << kSecret << kSecret;
         QTest::newRow("lower case, spaces around and inside") << "  jbsw y3dp ehpk 3pxp \t"
                                                               << "JBSW Y3DP EHPK 3PXP";
-        QTest::newRow("other characters kept") << "jbsw=y3dp-"
-                                               << "JBSW=Y3DP-";
+        QTest::newRow("padding kept") << "jbswy3dpehpk3pxp===="
+                                      << "JBSWY3DPEHPK3PXP====";
         QTest::newRow("empty unbinds") << ""
                                        << "";
         QTest::newRow("only spaces unbinds") << "   "
@@ -105,6 +106,41 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toString(), secret);
         QVERIFY(!dialog || !dialog->isVisible());
+    }
+
+    void secretThatIsNoKeyIsRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString notBase32 = QStringLiteral("密钥不是有效的 Base32 格式，只能包含字母 A-Z 和数字 2-7");
+        const QString tooShort = QStringLiteral("密钥太短，至少需要 16 个 Base32 字符");
+        QTest::newRow("punctuation") << "not-base32!" << notBase32;
+        QTest::newRow("digits 0, 1, 8 and 9") << "JBSWY3DPEHPK3PX0" << notBase32;
+        QTest::newRow("padding inside") << "JBSWY3DP=EHPK3PXP" << notBase32;
+        QTest::newRow("Chinese") << "JBSWY3DPEHPK3PXP密钥" << notBase32;
+        QTest::newRow("9 bytes") << "JBSWY3DP EHPK3PX" << tooShort;
+        QTest::newRow("padding only") << "====" << tooShort;
+        QTest::newRow("address with a short secret") << "otpauth://totp/x?secret=ABCD" << tooShort;
+    }
+
+    void secretThatIsNoKeyIsRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TotpBindDialog* dialog = openDialog(QString());
+        QSignalSpy spy(dialog, &TotpBindDialog::submitted);
+        dialog->secretEdit()->setText(typed);
+        QCOMPARE(dialog->errorText(), QString());
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->errorText(), message);
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("secretError"))->isVisible());
+        QCOMPARE(dialog->secretEdit()->text(), typed);
+        // Mending the text takes the message away and saves.
+        dialog->secretEdit()->setText(kSecret);
+        QCOMPARE(dialog->errorText(), QString());
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), kSecret);
     }
 
     void refusedAddressKeepsTheDialogOpen_data() {

@@ -49,7 +49,8 @@ public:
     void lock();
     // Does nothing while the stored master password is not known.
     void unlock();
-    // Called on every pointer press and drag: the lock moves to a full period after now.
+    // Called on every use of the window (press, drag, wheel, key): the lock moves to a full period
+    // after now.
     void resetLockTimer();
     // True when input is the master password. Never throws. A legacy clear-text value is replaced by
     // a hash of the same password after it has matched.

@@ -5,6 +5,7 @@
 #include "core/update_service.h"
 #include "desktop/close_interception.h"
 #include "desktop/frameless_window.h"
+#include "desktop/qt_translations.h"
 #include "desktop/tray_service.h"
 #include "pages/home.h"
 #include "skin/app_theme.h"
@@ -27,19 +28,29 @@ PointerActivityListener::PointerActivityListener(QWidget* window, std::function<
 bool PointerActivityListener::isInWindow(QObject* watched) const {
     if (!m_window)
         return false;
-    if (watched->isWidgetType())
-        return static_cast<QWidget*>(watched)->window() == m_window;
+    if (watched->isWidgetType()) {
+        // A pop-up menu or drop-down list opened from the window is part of it; the tray's menu and
+        // other windows are not.
+        for (const QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (w == m_window)
+                return true;
+        }
+        return false;
+    }
     return watched == m_window->windowHandle();
 }
 
 bool PointerActivityListener::eventFilter(QObject* watched, QEvent* event) {
-    // A press reaches the native window and then each widget it passes through; restarting the
+    // An event reaches the native window and then each widget it passes through; restarting the
     // timer more than once for it changes nothing.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::InputMethod: // text composed by an input method arrives without key presses
         if (isInWindow(watched))
             m_onActivity();
         break;
@@ -61,6 +72,7 @@ void AppRoot::interceptWindowClose() {
 
 void AppRoot::applyTheme() {
     AppTheme::apply();
+    QtTranslations::install();
     IconFont::load();
 }
 

@@ -9,10 +9,10 @@
 
 class HomePage;
 
-// Restarts the auto-lock timer on every pointer press and every pointer move with a button held
-// (dragging) in the main window, dialogs over it included. Hovering, the wheel, the keyboard and
-// other windows (pop-up menus, the tray menu) do not count. Installed on the application, so it
-// sees each press before any widget can take it.
+// Restarts the auto-lock timer on every use of the main window, dialogs and pop-up menus over it
+// included: pointer presses, pointer moves with a button held (dragging), wheel turns, key
+// presses and text from an input method. Hovering and other windows (the tray menu) do not count.
+// Installed on the application, so it sees each event before any widget can take it.
 class PointerActivityListener : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +35,7 @@ namespace AppRoot {
 // Switches on the interception of the window's close request and lets the update installer step
 // switch it off again.
 void interceptWindowClose();
-// Fonts, style, locale; loads the icon font.
+// Fonts, style, locale and the toolkit's Chinese texts; loads the icon font.
 void applyTheme();
 // Creates the skin, category and lock states, in this order.
 void registerStateObjects();

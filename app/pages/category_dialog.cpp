@@ -2,6 +2,7 @@
 
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 #include "widgets/flat_button.h"
@@ -155,9 +156,8 @@ CategoryDialog::CategoryDialog(QWidget* anyWidgetOfWindow, const std::optional<Q
     followSkin(this, [this] {
         const SkinItem& skin = currentSkin();
         m_cancel->setColors(Qt::transparent, skin.textColor, AppTheme::hoverTint());
-        QColor saveFill = skin.accentColor, saveLabel = skin.onAccentColor;
-        Contrast::makeReadable(saveFill, saveLabel, DialogFrame::cardSurface(skin));
-        m_save->setColors(saveFill, saveLabel, AppTheme::hoverTint());
+        m_save->setColors(currentLook().accentButtonFill, currentLook().accentButtonText,
+                          AppTheme::hoverTint());
         QPalette palette = m_name->palette();
         palette.setColor(QPalette::Text, skin.inputTextColor);
         palette.setColor(QPalette::PlaceholderText, skin.inputHintColor);

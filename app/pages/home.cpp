@@ -21,6 +21,7 @@
 #include "pages/tools_page.h"
 #include "pages/tshirt_page.h"
 #include "skin/skin_provider.h"
+#include "widgets/open_popups.h"
 #include "widgets/update_dialog.h"
 
 #include <QCloseEvent>
@@ -135,6 +136,8 @@ void HomePage::syncLock() {
     if (locked && !m_lockScreen) {
         // A copied secret does not outlive the unlocked session.
         SecretClipboard::clearIfOurs();
+        // A menu, tooltip or file dialog would stay above the lock screen.
+        OpenPopups::closeAll(this);
         m_lockScreen = new LockScreenPage(this);
         m_lockScreen->setGeometry(rect());
         // Nothing beneath the lock screen can be used, shortcuts included.

@@ -2,6 +2,7 @@
 
 #include "core/security_provider.h"
 #include "skin/app_theme.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
 #include "widgets/flat_button.h"
@@ -55,7 +56,7 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     connect(m_unlock, &QAbstractButton::clicked, this, &LockScreenPage::startAttempt);
     followSkin(this, [this] {
         const QColor text = currentSkin().textColor;
-        m_field->setColors(text, colorAt(text, 30), colorAt(text, 50));
+        m_field->setColors(text, currentLook().fieldHint, colorAt(text, 50));
         setTextColor(m_error, AppTheme::errorTextColor(currentSkin().background.color()));
     });
 }

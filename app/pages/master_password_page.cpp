@@ -4,7 +4,9 @@
 #include "base/lockwren_error.h"
 #include "core/category_provider.h"
 #include "core/security_provider.h"
+#include "pages/when_locked.h"
 #include "skin/app_theme.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
 #include "widgets/flat_button.h"
@@ -16,6 +18,7 @@
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -81,17 +84,21 @@ MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
 
     for (PasswordField* field : {m_current, m_new, m_confirm})
         connect(field, &PasswordField::eyeClicked, this, [this] { setHiddenFlag(!m_hidden); });
-    connect(m_update, &QAbstractButton::clicked, this,
-            [this] { runInBackground(submit(), QStringLiteral("主密码更新失败: ")); });
+    auto update = [this] { runInBackground(submit(), QStringLiteral("主密码更新失败: ")); };
+    connect(m_update, &QAbstractButton::clicked, this, update);
+    for (PasswordField* field : {m_current, m_new, m_confirm})
+        connect(field, &PasswordField::submitted, this, update);
     connect(&SecurityProvider::instance(), &SecurityProvider::changed, this,
             &MasterPasswordPage::syncWithSecurity);
     setHiddenFlag(true);
+    // Typed text stays through a lock, but shown again only when asked.
+    whenLocked(this, [this] { setHiddenFlag(true); });
     syncWithSecurity();
     followSkin(this, [this, warning] {
         const QColor text = currentSkin().textColor;
         m_back->setColors(text, text, Qt::transparent, colorAt(Qt::black, 8));
         for (PasswordField* field : {m_current, m_new, m_confirm})
-            field->setColors(text, colorAt(text, 30), colorAt(text, 50));
+            field->setColors(text, currentLook().fieldHint, colorAt(text, 50));
         setTextColor(warning, AppTheme::warningTextColor(currentSkin().background.color()));
     });
 }
@@ -112,6 +119,30 @@ void MasterPasswordPage::setHiddenFlag(bool hidden) {
     m_hidden = hidden;
     for (PasswordField* field : {m_current, m_new, m_confirm})
         field->setObscured(hidden);
+}
+
+QList<QWidget*> MasterPasswordPage::focusChain() const {
+    QList<QWidget*> chain;
+    if (isCurrentFieldShown())
+        chain << m_current->lineEdit();
+    chain << m_new->lineEdit() << m_confirm->lineEdit() << m_update;
+    return chain;
+}
+
+void MasterPasswordPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Typing goes into the form, never into the search box where it would show in clear.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        focusChain().constFirst()->setFocus(Qt::OtherFocusReason);
+}
+
+bool MasterPasswordPage::focusNextPrevChild(bool next) {
+    // Tab stays in the form: leaving it for the search box would put the next password there.
+    const QList<QWidget*> chain = focusChain();
+    int at = chain.indexOf(QApplication::focusWidget());
+    at = at < 0 ? 0 : (at + (next ? 1 : -1) + int(chain.size())) % int(chain.size());
+    chain.at(at)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool MasterPasswordPage::isCurrentFieldShown() const {

@@ -25,7 +25,13 @@ public:
     // The "更新主密码" button: checks in order, stores, reports on the window's bottom bar.
     QCoro::Task<void> submit();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
 private:
+    // The controls Tab visits, in order: the shown fields, then the button.
+    QList<QWidget*> focusChain() const;
     QWidget* labelledField(const QString& label, PasswordField* field);
     void setHiddenFlag(bool hidden);
     void showMessage(const QString& text);

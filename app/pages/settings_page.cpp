@@ -157,6 +157,11 @@ void SettingsPage::syncWithSecurity() {
 void SettingsPage::openAutoLockMenu() {
     syncWithSecurity();
     m_menu->popup(m_autoLock->mapToGlobal(QPoint(0, m_autoLock->height() + 4)));
+    // Opened on the current value, so the keyboard starts there.
+    for (QAction* action : m_menu->actions()) {
+        if (action->isChecked())
+            m_menu->setActiveAction(action);
+    }
 }
 
 void SettingsPage::applySkin() {

@@ -1,6 +1,7 @@
 #include "pages/settings_row.h"
 
 #include "skin/app_theme.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/skin_label.h"
 
@@ -32,8 +33,10 @@ SettingsRow::SettingsRow(char16_t icon, IconStyle iconStyle, const QString& titl
     row->setSpacing(12);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_title = new SkinLabel(title, AppTheme::font(15), this, &SkinItem::textColor);
-    m_subtitle = new SkinLabel(subtitle, AppTheme::font(12), this, &SkinItem::textColor, 50);
+    m_title = new QLabel(title, this);
+    m_title->setFont(AppTheme::font(15));
+    m_subtitle = new QLabel(subtitle, this);
+    m_subtitle->setFont(AppTheme::font(12));
     for (QLabel* label : {m_title, m_subtitle}) {
         // Clicks on the texts belong to the row.
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -46,7 +49,10 @@ SettingsRow::SettingsRow(char16_t icon, IconStyle iconStyle, const QString& titl
     } else {
         row->addSpacing(kChevronSide);
     }
-    followSkin(this);
+    followSkin(this, [this] {
+        setTextColor(m_title, currentLook().rowTitle);
+        setTextColor(m_subtitle, currentLook().rowSubtitle);
+    });
 }
 
 QSize SettingsRow::sizeHint() const {
@@ -66,7 +72,7 @@ void SettingsRow::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colorAt(skin.textColor, 8));
     painter.drawRoundedRect(square, 8, 8);
-    IconFont::draw(painter, square.adjusted(8, 8, -8, -8), m_icon, colorAt(skin.textColor, 70), m_iconStyle);
+    IconFont::draw(painter, square.adjusted(8, 8, -8, -8), m_icon, currentLook().rowIcon, m_iconStyle);
     if (!m_trailing) {
         const QRectF chevron(width() - 12 - kChevronSide, (height() - kChevronSide) / 2.0, kChevronSide,
                              kChevronSide);

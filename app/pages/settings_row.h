@@ -17,6 +17,7 @@ public:
     SettingsRow(char16_t icon, IconStyle iconStyle, const QString& title, const QString& subtitle,
                 QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
+    QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     bool hasChevron() const { return m_trailing == nullptr; }
     QSize sizeHint() const override;

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 // Fusion everywhere, so the program looks the same on every system, with "•" as the mask of
@@ -22,6 +24,24 @@ public:
         if (hint == SH_LineEdit_PasswordMaskDelay)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox)
+            return;
+        // Fusion outlines the box in a shade of the window colour, which vanishes on dark skins:
+        // outline it in the label's colour, strong enough to read as a mark.
+        const QColor under = option->palette.color(QPalette::Window);
+        const QColor outline = Contrast::readable(colorAt(option->palette.color(QPalette::WindowText), 60),
+                                                  under, Contrast::kGraphic);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(outline, 1));
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter->restore();
     }
 };
 } // namespace
@@ -51,8 +71,8 @@ QColor AppTheme::hoverTint() {
 void AppTheme::apply() {
     QApplication::setStyle(new AppStyle());
     QApplication::setFont(font(14));
-    // The toolkit's own texts (the text field's context menu) stay in US English.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The toolkit's own texts and formats (file dialogs, context menus) speak the program's language.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 QColor AppTheme::errorTextColor(const QColor& background) {

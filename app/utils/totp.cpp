@@ -175,6 +175,27 @@ QString TotpUtil::_calculateTotpAt(const QString& secret, qint64 unixMillisecond
     return kZeroCode;
 }
 
+QString TotpUtil::secretProblem(const QString& secret) {
+    if (secret.isEmpty())
+        return {};
+    QString compact;
+    for (const QChar c : secret) {
+        if (!c.isSpace())
+            compact.append(c);
+    }
+    qsizetype end = compact.size();
+    while (end > 0 && compact.at(end - 1) == QLatin1Char('='))
+        --end;
+    compact.truncate(end);
+    for (const QChar c : std::as_const(compact)) {
+        if (!kAlphabet.contains(c))
+            return QStringLiteral("密钥不是有效的 Base32 格式，只能包含字母 A-Z 和数字 2-7");
+    }
+    if (compact.size() * 5 / 8 < kMinimumSecretBytes)
+        return QStringLiteral("密钥太短，至少需要 16 个 Base32 字符");
+    return {};
+}
+
 QByteArray TotpUtil::_base32Decode(const QString& text) {
     QString cleaned = text;
     cleaned.remove(QLatin1Char('='));

@@ -17,6 +17,13 @@ public:
     // The code for the current time. Never fails: every failure gives "000000".
     static QString calculateTotp(const QString& secret);
 
+    // The fewest key bytes a secret may give: shorter keys are guessable (RFC 4226 asks for 16).
+    static constexpr int kMinimumSecretBytes = 10;
+    // Why a secret as saved (trimmed, upper case) cannot give codes, or empty when it can: it must be
+    // Base32 (A-Z and 2-7, white space between groups, "=" padding at its end) and decode to at
+    // least kMinimumSecretBytes. An empty secret is no problem: it unbinds.
+    static QString secretProblem(const QString& secret);
+
     // The text of the QR code in an image file, or none. Never fails.
     static QCoro::Task<std::optional<QString>> decodeQr(QString path);
 

@@ -1,6 +1,7 @@
 #include "widgets/dialog_frame.h"
 
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 
@@ -12,7 +13,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kDimPercent = 54; // black over the window
+constexpr int kDimPercent = SkinLook::kDialogDimPercent;
 }
 
 DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
@@ -31,6 +32,8 @@ DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
 }
 
 void DialogFrame::open() {
+    if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
+        m_focusBefore = focused;
     setGeometry(parentWidget()->rect());
     placeCard(true);
     show();
@@ -51,8 +54,21 @@ void DialogFrame::dismiss() {
         return;
     m_dismissed = true;
     hide();
+    restoreFocus();
     Q_EMIT dismissed();
     deleteLater();
+}
+
+void DialogFrame::restoreFocus() {
+    // Back where the keyboard was before the dialog, so Esc, Delete and the arrows keep working there;
+    // into the dialog beneath when that is gone or now covered.
+    const QList<DialogFrame*> below = openDialogs(parentWidget());
+    QWidget* target = m_focusBefore;
+    const bool covered = target && !below.isEmpty() && !below.constLast()->isAncestorOf(target);
+    if (!target || !target->isVisible() || !target->isEnabled() || covered)
+        target = below.isEmpty() ? nullptr : below.constLast();
+    if (target)
+        target->setFocus(Qt::PopupFocusReason);
 }
 
 QList<DialogFrame*> DialogFrame::openDialogs(QWidget* anyWidgetOfWindow) {

@@ -52,6 +52,7 @@ protected:
 
 private:
     void placeCard(bool centre);
+    void restoreFocus();
 
     Card* m_card;
     QVBoxLayout* m_body;
@@ -59,4 +60,5 @@ private:
     bool m_dismissible = true;
     bool m_dismissed = false;
     bool m_keepsTopEdge = false;
+    QPointer<QWidget> m_focusBefore;
 };

@@ -11,7 +11,7 @@
 
 PasswordField::PasswordField(QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)),
-      m_eye(new HoverButton(MaterialIcon::visibility_off, 20, this)) {
+      m_eye(new HoverButton(MaterialIcon::visibility, 20, this)) {
     setFixedHeight(48);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 0, 6, 0);
@@ -33,7 +33,10 @@ PasswordField::PasswordField(QWidget* parent)
 void PasswordField::setObscured(bool obscured) {
     m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
     applyFont();
-    m_eye->setGlyph(obscured ? MaterialIcon::visibility_off : MaterialIcon::visibility);
+    // One convention everywhere: an open eye offers to show the hidden text, a struck-out one to
+    // hide it again.
+    m_eye->setGlyph(obscured ? MaterialIcon::visibility : MaterialIcon::visibility_off);
+    m_eye->setAccessibleName(obscured ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
 }
 
 void PasswordField::applyFont() {

@@ -1,6 +1,7 @@
 #include "widgets/question_dialog.h"
 
 #include "skin/app_theme.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 #include "widgets/dialog_frame.h"
@@ -55,10 +56,11 @@ QCoro::Task<bool> QuestionDialog::ask(QWidget* anyWidgetOfWindow, QString title,
     buttons->addWidget(confirm);
     body->addSpacing(8);
     body->addLayout(buttons);
+    confirm->setWeight(QFont::DemiBold);
     followSkin(dialog, [cancel, confirm] {
-        const SkinItem& skin = currentSkin();
-        cancel->setColors(Qt::transparent, skin.textColor, AppTheme::hoverTint());
-        confirm->setColors(Qt::transparent, skin.accentColor, AppTheme::hoverTint());
+        // The confirming action never reads dimmer than "取消".
+        cancel->setColors(Qt::transparent, currentLook().dialogCancel, AppTheme::hoverTint());
+        confirm->setColors(Qt::transparent, currentLook().dialogConfirm, AppTheme::hoverTint());
     });
 
     // The answer outlives the dialog, so the waiting task always resumes.

@@ -8,6 +8,9 @@
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
+    // Inside a button a label takes the button's roles and draws with ButtonText (the style's
+    // black) unless told otherwise.
+    palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
 }
 

@@ -7,6 +7,7 @@
 #include "pages/content/totp_chip.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 #include "widgets/elided_label.h"
@@ -114,7 +115,7 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     auto* passwordRow = new QHBoxLayout(passwordButtons);
     passwordRow->setContentsMargins(0, 0, 0, 0);
     m_reveal =
-        makeIconButton(MaterialIcon::visibility_off, 18, 30, QStringLiteral("显示密码"), passwordButtons);
+        makeIconButton(MaterialIcon::visibility, 18, 30, QStringLiteral("显示密码"), passwordButtons);
     auto* copyPassword =
         makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制密码"), passwordButtons);
     passwordRow->addWidget(m_reveal);
@@ -185,9 +186,9 @@ void RecordDetailPane::applySkin() {
     setTextColor(m_title, Contrast::fixedOrReadable(skin.titleColor, page));
     const QColor muted = Contrast::fixedOrReadable(colorAt(skin.titleColor, 60), card);
     for (QLabel* caption : m_captions)
-        setTextColor(caption, muted);
+        setTextColor(caption, currentLook().detailCaption);
     for (QLabel* value : {m_account, m_password, m_notes, m_updated, m_created})
-        setTextColor(value, muted);
+        setTextColor(value, currentLook().detailValue);
     setTextColor(m_url, Contrast::fixedOrReadable(kBlue, card));
     const QColor cardStrong = Contrast::fixedOrReadable(skin.titleColor, card);
     for (HoverButton* button : m_smallButtons)
@@ -243,7 +244,8 @@ void RecordDetailPane::showView(const DetailView& view) {
     m_password->setText(view.passwordVisible ? view.password : kMask);
     // A revealed password is no label for assistive tools or tests to read out.
     m_password->setAccessibleName(view.passwordVisible ? QStringLiteral("密码") : kMask);
-    m_reveal->setGlyph(view.passwordVisible ? MaterialIcon::visibility : MaterialIcon::visibility_off);
+    // An open eye offers to show, a struck-out one to hide, as in the dialogs.
+    m_reveal->setGlyph(view.passwordVisible ? MaterialIcon::visibility_off : MaterialIcon::visibility);
     m_reveal->setToolTip(view.passwordVisible ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码"));
     m_reveal->setAccessibleName(m_reveal->toolTip());
     m_notesSection->setVisible(!notes.isEmpty());

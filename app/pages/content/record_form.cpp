@@ -1,7 +1,9 @@
 #include "pages/content/record_form.h"
 
+#include "pages/when_locked.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
@@ -296,6 +298,8 @@ RecordForm::RecordForm(const QString& notesHint, QWidget* parent)
         connect(field, &RecordTextField::submitRequested, this, &RecordForm::submitRequested);
     connect(m_password, &RecordTextField::eyeClicked, this,
             [this] { m_password->setObscured(!m_password->isObscured()); });
+    // A dialog left open keeps its draft through a lock, the password hidden again.
+    whenLocked(this, [this] { m_password->setObscured(true); });
     connect(m_category, &QComboBox::activated, this,
             [this](int index) { m_selectedCategoryId = m_category->itemData(index); });
 }
@@ -391,10 +395,8 @@ FlatButton* RecordDialogParts::accentButton(const QString& text, QWidget* parent
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setRadius(10);
     followSkin(button, [button] {
-        const SkinItem& skin = currentSkin();
-        const QColor fill = Contrast::over(skin.accentColor, DialogFrame::cardSurface(skin));
-        button->setColors(skin.accentColor, Contrast::readable(skin.onAccentColor, fill),
-                          AppTheme::hoverTint());
+        const SkinLook& look = currentLook();
+        button->setColors(look.accentButtonFill, look.accentButtonText, AppTheme::hoverTint());
     });
     return button;
 }

@@ -4,6 +4,7 @@
 #include "pages/content/record_form.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
 #include "utils/otpauth_uri.h"
@@ -110,7 +111,16 @@ TotpBindDialog::TotpBindDialog(QWidget* anyWidgetOfWindow, QString currentSecret
     m_edit = field->lineEdit();
     field->setText(currentSecret);
     body->addWidget(field);
-    body->addSpacing(12);
+    // Why the typed secret cannot be saved; gone again once the text changes.
+    m_error = new QLabel(card);
+    m_error->setObjectName(QStringLiteral("secretError"));
+    m_error->setFont(AppTheme::font(12));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    body->addSpacing(6);
+    body->addWidget(m_error);
+    body->addSpacing(6);
+    connect(m_edit, &QLineEdit::textChanged, m_error, &QWidget::hide);
 
     m_qr = new QrButton(card);
     body->addWidget(m_qr);
@@ -142,14 +152,14 @@ TotpBindDialog::TotpBindDialog(QWidget* anyWidgetOfWindow, QString currentSecret
         const SkinItem& skin = currentSkin();
         const QColor card = DialogFrame::cardSurface(skin);
         setTextColor(note, Contrast::readable(colorAt(skin.textColor, 60), card));
+        setTextColor(m_error, Contrast::readable(QColor::fromRgba(AppTheme::kErrorRed), card));
         if (m_clear) {
             const QColor red = Contrast::readable(QColor::fromRgba(AppTheme::kErrorRed), card);
             m_clear->setColors(Qt::transparent, red, colorAt(red, 8));
         }
         const QColor muted = Contrast::readable(colorAt(skin.titleColor, 70), card);
         m_cancel->setColors(Qt::transparent, muted, colorAt(skin.titleColor, 8));
-        const QColor accent = Contrast::over(skin.accentColor, card);
-        m_save->setColors(skin.accentColor, Contrast::readable(skin.onAccentColor, accent),
+        m_save->setColors(currentLook().accentButtonFill, currentLook().accentButtonText,
                           AppTheme::hoverTint());
     });
 
@@ -157,6 +167,10 @@ TotpBindDialog::TotpBindDialog(QWidget* anyWidgetOfWindow, QString currentSecret
     connect(m_save, &QAbstractButton::clicked, this, &TotpBindDialog::submit);
     connect(m_qr, &QAbstractButton::clicked, this,
             [this] { runInBackground(pickQrImage(), QStringLiteral("TOTP 二维码解码失败: ")); });
+}
+
+QString TotpBindDialog::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
 }
 
 void TotpBindDialog::submit() {
@@ -171,6 +185,13 @@ void TotpBindDialog::submit() {
     const QString secret = (extraction.kind == OtpauthUri::Extraction::Kind::Secret ? extraction.text : typed)
                                .trimmed()
                                .toUpper();
+    // Codes from a text that is no key would only look right.
+    if (const QString problem = TotpUtil::secretProblem(secret); !problem.isEmpty()) {
+        m_error->setText(problem);
+        m_error->show();
+        m_edit->setFocus();
+        return;
+    }
     m_submitted = true;
     Q_EMIT submitted(secret);
     dismiss();

@@ -9,6 +9,7 @@
 
 class FlatButton;
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 
 // The dialog that binds a one-time secret to a record: a field for the Base32 secret, a button that
@@ -17,7 +18,8 @@ class QLineEdit;
 // and closes at once; the page encrypts and stores it. It writes nothing itself.
 //
 // An authenticator address ("otpauth://totp/...?secret=...") read or typed gives only its secret;
-// addresses whose codes this program cannot compute are refused with a message.
+// addresses whose codes this program cannot compute are refused with a message. So is a secret that
+// is no Base32 key of at least 10 bytes: the message stands under the field and the dialog stays.
 class TotpBindDialog : public SubmitDialog {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     FlatButton* cancelButton() const { return m_cancel; }
     FlatButton* saveButton() const { return m_save; }
     QString title() const { return m_title; }
+    // The message under the field when the typed secret was refused; empty while none is shown.
+    QString errorText() const;
 
     // What "保存" does.
     void submit() override;
@@ -49,6 +53,7 @@ Q_SIGNALS:
 private:
     QString m_title;
     QLineEdit* m_edit;
+    QLabel* m_error;
     QAbstractButton* m_qr;
     FlatButton* m_clear = nullptr;
     FlatButton* m_cancel;

@@ -2,6 +2,7 @@
 
 #include "pages/content/icon_button.h"
 #include "skin/app_theme.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/flat_button.h"
 #include "widgets/icon_font.h"
@@ -48,9 +49,7 @@ TotpChip::TotpChip(QWidget* parent) : QWidget(parent) {
     m_code->setTextInteractionFlags(Qt::NoTextInteraction);
     m_countdown = new QLabel(this);
     m_countdown->setFont(AppTheme::font(12));
-    setTextColor(m_countdown, colorAt(kBlue, 60));
     m_copy = makeIconButton(MaterialIcon::content_copy, 16, 26, QStringLiteral("复制验证码"), this);
-    m_copy->setColors(colorAt(kBlue, 60), kBlue, Qt::transparent, colorAt(kBlue, 10));
     m_remove = makeIconButton(MaterialIcon::close, 16, 26, QStringLiteral("解绑 TOTP"), this);
     m_remove->setColors(colorAt(kRedAccent, 70), kRedAccent, Qt::transparent, colorAt(kRedAccent, 10));
     row->addWidget(m_code);
@@ -68,6 +67,11 @@ TotpChip::TotpChip(QWidget* parent) : QWidget(parent) {
 void TotpChip::applySkin() {
     const QColor accent = currentSkin().accentColor;
     m_bind->setColors(colorAt(accent, 10), accent, colorAt(accent, 18));
+    const SkinLook& look = currentLook();
+    if (m_mode == Mode::Code)
+        setTextColor(m_code, look.codeText);
+    setTextColor(m_countdown, look.codeCountdown);
+    m_copy->setColors(look.codeCopyIcon, look.codeText, Qt::transparent, colorAt(kBlue, 10));
 }
 
 void TotpChip::showState(const std::optional<QString>& code, int secondsLeft, bool broken) {
@@ -84,7 +88,7 @@ void TotpChip::showState(const std::optional<QString>& code, int secondsLeft, bo
     } else if (m_mode == Mode::Code) {
         m_code->setText(*code);
         m_code->setFont(AppTheme::font(16, QFont::Bold));
-        setTextColor(m_code, kBlue);
+        setTextColor(m_code, currentLook().codeText);
         m_countdown->setText(QString::number(secondsLeft) + QLatin1Char('s'));
     }
     update();

@@ -1,0 +1,83 @@
+#include "skin/skin_look.h"
+
+#include "skin/app_theme.h"
+#include "skin/contrast.h"
+
+#include <QHash>
+
+namespace {
+const QColor kBlue = QColor::fromRgba(AppTheme::kBlue);
+
+// A card's fill over the page, opaque.
+QColor cardOn(const SkinItem& skin, const QColor& under) {
+    return Contrast::over(skin.cardColor, under);
+}
+
+// The accent button: the skin's pair where it reads; else the fill deepens under its label while
+// it still stands out from the card; else the fill stays and the label takes a readable shade.
+void resolveAccentButton(const SkinItem& skin, SkinLook& look) {
+    const QColor fill = Contrast::over(skin.accentColor, look.dialogCard);
+    if (Contrast::ratio(skin.onAccentColor, fill) >= Contrast::kText) {
+        look.accentButtonFill = fill;
+        look.accentButtonText = skin.onAccentColor;
+        return;
+    }
+    QColor deeper = fill, label = skin.onAccentColor;
+    Contrast::makeReadable(deeper, label, look.dialogCard);
+    if (Contrast::ratio(deeper, look.dialogCard) >= Contrast::kGraphic) {
+        look.accentButtonFill = deeper;
+        look.accentButtonText = label;
+        return;
+    }
+    // A grey accent on a dark card: deepening it would sink it into the card (the disabled look),
+    // so it brightens instead and its label turns dark, as far as both read clearly.
+    QColor brighter = fill;
+    for (int step = 0; step < 10 && Contrast::ratio(brighter, look.dialogCard) < Contrast::kText; ++step)
+        brighter = brighter.lighter(110);
+    look.accentButtonFill = brighter;
+    look.accentButtonText = Contrast::readable(skin.onAccentColor, brighter, 7.0);
+}
+} // namespace
+
+SkinLook SkinLook::resolve(const SkinItem& skin) {
+    SkinLook look;
+    look.page = skin.background.color();
+    const QColor dimmed = Contrast::over(colorAt(Qt::black, kDialogDimPercent), look.page);
+    look.dialogCard = cardOn(skin, dimmed);
+
+    look.rowTitle = Contrast::readable(skin.textColor, look.page);
+    look.rowSubtitle = Contrast::readable(colorAt(skin.textColor, 50), look.page);
+    look.rowIcon = Contrast::readable(colorAt(skin.textColor, 70), look.page, Contrast::kGraphic);
+
+    // The password field's box is the text colour at 5 % over the page.
+    const QColor fieldFill = Contrast::over(colorAt(skin.textColor, 5), look.page);
+    look.fieldHint = Contrast::readable(colorAt(skin.textColor, 30), fieldFill);
+
+    const QColor detailCard = cardOn(skin, look.page);
+    look.detailCaption = Contrast::readable(colorAt(skin.titleColor, 60), detailCard);
+    look.detailValue = look.detailCaption;
+
+    look.codeChipFill = Contrast::over(colorAt(kBlue, 10), look.page);
+    look.codeText = Contrast::readable(kBlue, look.codeChipFill);
+    look.codeCountdown = Contrast::readable(colorAt(kBlue, 60), look.codeChipFill);
+    look.codeCopyIcon = Contrast::readable(colorAt(kBlue, 60), look.codeChipFill, Contrast::kGraphic);
+
+    resolveAccentButton(skin, look);
+
+    look.dialogCancel = Contrast::readable(colorAt(skin.titleColor, 70), look.dialogCard);
+    const double cancelRatio = Contrast::ratio(look.dialogCancel, look.dialogCard);
+    look.dialogConfirm =
+        Contrast::readable(skin.accentColor, look.dialogCard, qMax(Contrast::kText, cancelRatio));
+    return look;
+}
+
+const SkinLook& currentLook() {
+    // Resolved once per skin: the skins never change.
+    static QHash<int, SkinLook> looks;
+    SkinProvider& provider = SkinProvider::instance();
+    const int index = provider.selectedSkinIndex();
+    auto found = looks.find(index);
+    if (found == looks.end())
+        found = looks.insert(index, SkinLook::resolve(provider.currentSkin()));
+    return *found;
+}
