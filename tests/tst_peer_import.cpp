@@ -1,4 +1,5 @@
 #include "core/peers/csv_reader.h"
+#include "core/peers/peer_duplicates.h"
 #include "core/peers/peer_import.h"
 #include "core/peers/text_decoding.h"
 #include "support/test_files.h"
@@ -407,6 +408,30 @@ private Q_SLOTS:
             PeerImport::read("name,url,username,password\n,,alice,pw\n,,,secret\n,,,\n, ,,\n");
         QCOMPARE(lines(readout), (QStringList{"alice|alice|pw|||其他||||", "未命名||secret|||其他||||"}));
         QCOMPARE(skips(readout), (QStringList{"空条目:第 4 行", "空条目:第 5 行"}));
+    }
+
+    // Importing the same file again adds nothing; a record that differs in any kept field is new.
+    void duplicates() {
+        const QList<PeerRecord> first = PeerImport::read(kKeePassXcCsv).records;
+        PeerDuplicates vault;
+        for (const PeerRecord& r : first)
+            vault.addExisting(r);
+        QList<PeerRecord> again = first;
+        again[0].category = QStringLiteral("moved"); // not compared
+        again[0].liked = true;                       // not compared
+        again[1].password += QLatin1Char('!');       // a changed password is a new record
+        again.append(again[2]);                      // repeated within the file
+        int duplicates = -1;
+        const QList<PeerRecord> kept = vault.withoutDuplicates(again, &duplicates);
+        QCOMPARE(duplicates, 3);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].password, first[1].password + QLatin1Char('!'));
+        // Fields are kept apart: moving text from one field to the next changes the key.
+        PeerRecord a, b;
+        a.name = QStringLiteral("ab");
+        b.name = QStringLiteral("a");
+        b.account = QStringLiteral("b");
+        QVERIFY(PeerDuplicates::key(a) != PeerDuplicates::key(b));
     }
 };
 
