@@ -3,11 +3,10 @@
 // into an otherwise valid workbook, so the XML parsers get most of the mutations.
 #include "base/lockwren_error.h"
 #include "core/xlsx/xlsx_reader.h"
+#include "memory_zip.h"
 
 #include <QByteArray>
 #include <QList>
-
-#include <zip.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -28,40 +27,6 @@ const QByteArray kRels =
     "<Relationship Id=\"c\" "
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
     "Target=\"styles.xml\"/></Relationships>";
-
-// A stored (uncompressed) zip of the given entries, made in memory.
-QByteArray pack(const QList<QPair<const char*, QByteArray>>& entries) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!buffer)
-        std::abort();
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    if (!archive)
-        std::abort();
-    for (const auto& entry : entries) {
-        zip_source_t* source =
-            zip_source_buffer(archive, entry.second.constData(), zip_uint64_t(entry.second.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, entry.first, source, 0);
-        if (index < 0)
-            std::abort();
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-    }
-    if (zip_close(archive) != 0)
-        std::abort();
-    QByteArray out;
-    if (zip_source_open(buffer) == 0) {
-        char chunk[65536];
-        zip_int64_t got;
-        while ((got = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
-            out.append(chunk, qsizetype(got));
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return out;
-}
 
 // The rows of every sheet as text, or the error.
 using Outcome = QString;
@@ -98,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file = input;
     } else {
         const QList<QByteArray> parts = input.split('\0');
-        file = pack({{"xl/workbook.xml", kWorkbook},
-                     {"xl/_rels/workbook.xml.rels", kRels},
-                     {"xl/worksheets/sheet1.xml", parts.value(0)},
-                     {"xl/sharedStrings.xml", parts.value(1, "<sst><si><t>a</t></si></sst>")},
-                     {"xl/styles.xml",
-                      parts.value(2, "<styleSheet><cellXfs><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/>"
-                                     "</cellXfs></styleSheet>")}});
+        file = packZip({{"xl/workbook.xml", kWorkbook},
+                        {"xl/_rels/workbook.xml.rels", kRels},
+                        {"xl/worksheets/sheet1.xml", parts.value(0)},
+                        {"xl/sharedStrings.xml", parts.value(1, "<sst><si><t>a</t></si></sst>")},
+                        {"xl/styles.xml",
+                         parts.value(2, "<styleSheet><cellXfs><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/>"
+                                        "</cellXfs></styleSheet>")}});
     }
     XlsxReader::Options options;
     options.zip.maxInflatedBytes = 16 * 1024 * 1024; // keeps each run quick; the logic is the same

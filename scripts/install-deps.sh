@@ -12,6 +12,7 @@ packages=(
     qrencode oathtool zxing-cpp-tools imagemagick python3 python3-cryptography
     fonts-noto-color-emoji
     python3-openpyxl libreoffice-calc-nogui
+    keepassxc
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -26,6 +26,7 @@ public:
     }
     QStringView name() const { return m_reader.name(); }
     int depth() const { return m_depth; }
+    qint64 lineNumber() const { return m_reader.lineNumber(); }
     QStringView attribute(QLatin1StringView localName) const;
     // All attributes of the current start element; cheaper than several attribute() calls.
     QXmlStreamAttributes attributes() const { return m_reader.attributes(); }
