@@ -79,9 +79,8 @@ private Q_SLOTS:
                                  << "same" << QStringList{} << QStringList{} << QStringList{} << QStringList{}
                                  << ok << 100;
         QTest::newRow("weak by each rule")
-            << QStringList{"common|woaini1314",   "short|k#8Lp2",       "digits|20240817",
-                           "phone|wl15927384610", "date|Zhang19900512", "keys|asdfghjkl;",
-                           "fine|" + kStrong1}
+            << QStringList{"common|woaini1314",  "short|k#8Lp2",    "digits|20240817", "phone|wl15927384610",
+                           "date|Zhang19900512", "keys|asdfghjkl;", "fine|" + kStrong1}
             << "same" << QStringList{"common", "short", "digits", "phone", "date", "keys"} << QStringList{}
             << QStringList{} << QStringList{} << ok << 49;
         QTest::newRow("reused groups") << QStringList{"a|" + kStrong1, "b|" + kStrong1, "c|" + kStrong2,
