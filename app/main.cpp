@@ -1,3 +1,4 @@
+#include "core/backup/vault_backups.h"
 #include "core/security_provider.h"
 #include "core/startup.h"
 #include "desktop/frameless_window.h"
@@ -7,6 +8,7 @@
 #include "pages/app_root.h"
 #include "pages/home.h"
 #include "pages/test_control.h"
+#include "utils/background_task.h"
 #include "utils/console.h"
 #include "utils/lockwren_error.h"
 
@@ -25,9 +27,15 @@ void lockWithTheDesktop(HomePage* home) {
     });
 }
 
+QCoro::Task<void> takeDailySnapshot() {
+    co_await VaultBackups::takeDailyIfDue();
+}
+
 QCoro::Task<void> showWindow(SingleInstance* instance) {
     // SQLite, the vault database and the device key; a failing step prints its line and we go on.
     co_await Startup::prepareServices();
+    // The first start of a day keeps a copy of the vault; it runs beside the first pages' reads.
+    runInBackground(takeDailySnapshot(), QStringLiteral("每日备份失败: "));
     AppRoot::applyTheme();
     AppRoot::registerStateObjects();
     co_await AppRoot::waitForLockState();
