@@ -3,8 +3,8 @@
 // What every peer-import fuzzer checks: reading either succeeds with records the vault can store or
 // ends in a LockwrenError; nothing else may escape.
 
+#include "base/lockwren_error.h"
 #include "core/peers/peer_import.h"
-#include "utils/lockwren_error.h"
 
 #include <cstdlib>
 

@@ -80,7 +80,7 @@ cp "$multiarch/openssl/opensslconf.h" "$inc/overlay/openssl/opensslconf.h"
 
 # The other libraries' headers one by one, never /usr/include as a whole: its C library headers
 # would stand in for MinGW's.
-for item in qcoro6 qt6keychain ZXing openssl zip.h zipconf.h xlsxwriter.h xlsxwriter sqlite3.h; do
+for item in qcoro6 qt6keychain ZXing openssl zip.h zipconf.h xlsxwriter.h xlsxwriter sqlite3.h zxcvbn.h; do
     ln -s "/usr/include/$item" "$inc/libs/$item"
 done
 

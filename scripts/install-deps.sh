@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-svg-dev libgl-dev libxcb1-dev
     qt6-translations-l10n
     qcoro-qt6-dev qtkeychain-qt6-dev libssl-dev libsqlite3-dev libsqlite3-0 sqlite3
-    libzxing-dev libxlsxwriter-dev libzip-dev
+    libzxing-dev libxlsxwriter-dev libzip-dev libzxcvbn-dev
     fonts-material-design-icons-iconfont fonts-noto-cjk fonts-dejavu-core
     xvfb xauth trayer gnome-keyring dbus dbus-x11 libsecret-tools
     qrencode oathtool zxing-cpp-tools imagemagick python3 python3-cryptography

@@ -1,7 +1,7 @@
+#include "base/lockwren_error.h"
 #include "core/peers/peer_export.h"
 #include "core/peers/peer_import.h"
 #include "support/test_files.h"
-#include "utils/lockwren_error.h"
 
 #include <QDir>
 #include <QFileInfo>

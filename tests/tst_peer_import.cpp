@@ -1,10 +1,10 @@
+#include "base/lockwren_error.h"
 #include "core/peers/csv_reader.h"
 #include "core/peers/peer_duplicates.h"
 #include "core/peers/peer_import.h"
 #include "core/peers/text_decoding.h"
 #include "support/test_files.h"
 #include "support/zip_builder.h"
-#include "utils/lockwren_error.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/console.h"
+#include "core/backup/vault_backups.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "core/export_rows.h"
@@ -416,6 +417,8 @@ QCoro::Task<int> SpreadsheetExchange::importWorkbook(QCoro::Task<XlsxWorkbook> r
     std::optional<QString> failure;
     // The vault's ids and categories are loaded while the workbook is still being read.
     try {
+        // A copy of the vault as it was comes first; without it nothing is imported.
+        co_await VaultBackups::take(SnapshotCatalog::Kind::BeforeImport);
         co_await importer.prepare();
     } catch (const std::exception& e) {
         failure = errorText(e);

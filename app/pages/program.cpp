@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/lockwren_error.h"
+#include "core/backup/vault_backups.h"
 #include "core/security_provider.h"
 #include "core/startup.h"
 #include "desktop/frameless_window.h"
@@ -11,6 +12,7 @@
 #include "desktop/single_instance.h"
 #include "pages/app_root.h"
 #include "pages/home.h"
+#include "utils/background_task.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -29,9 +31,15 @@ void lockWithTheDesktop(HomePage* home) {
     });
 }
 
+QCoro::Task<void> takeDailySnapshot() {
+    co_await VaultBackups::takeDailyIfDue();
+}
+
 QCoro::Task<void> showWindow(SingleInstance* instance, Program::WindowShownHook onWindowShown) {
     // SQLite, the vault database and the device key; a failing step prints its line and we go on.
     co_await Startup::prepareServices();
+    // The first start of a day keeps a copy of the vault; it runs beside the first pages' reads.
+    runInBackground(takeDailySnapshot(), QStringLiteral("每日备份失败: "));
     AppRoot::applyTheme();
     AppRoot::registerStateObjects();
     co_await AppRoot::waitForLockState();

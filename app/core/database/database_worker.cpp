@@ -20,3 +20,21 @@ QCoro::Task<void> DatabaseWorker::close() {
     QFuture<void> done = QtConcurrent::run(&m_pool, [this] { m_connection.reset(); });
     co_await done;
 }
+
+QCoro::Task<void> DatabaseWorker::runWithConnectionClosed(std::function<void()> fn) {
+    auto job = [this, fn]() -> QString {
+        try {
+            m_connection.reset();
+            fn();
+            m_connection = m_opener();
+            return QString();
+        } catch (const std::exception& e) {
+            m_connection.reset();
+            return errorText(e);
+        }
+    };
+    QFuture<QString> done = QtConcurrent::run(&m_pool, job);
+    const QString error = co_await done;
+    if (!error.isEmpty())
+        throw LockwrenError(error);
+}

@@ -55,6 +55,11 @@ public:
     // Drops the connection (on the database thread); the next job opens the file again.
     QCoro::Task<void> close();
 
+    // Runs fn on the database thread with the connection closed, so the file may be replaced, then
+    // opens it again before any later job runs. A failure of fn or of the new open reaches the caller;
+    // after one the connection stays closed and the next job tries to open the file again.
+    QCoro::Task<void> runWithConnectionClosed(std::function<void()> fn);
+
 private:
     template <typename T> struct Outcome {
         std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;

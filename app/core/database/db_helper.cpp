@@ -325,6 +325,10 @@ QCoro::Task<void> DBHelper::_runOnDatabaseThread(std::function<void()> work) {
     co_await worker().run(job);
 }
 
+QCoro::Task<void> DBHelper::_runWithConnectionClosed(std::function<void()> work) {
+    co_await worker().runWithConnectionClosed(std::move(work));
+}
+
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllPasswords() {
     auto job = [](SqliteConnection& db) { return db.query(kAllPasswordsSql); };
     co_return co_await worker().run(job);

@@ -110,6 +110,9 @@ public:
     // Runs work on the database thread in turn with the statements; everything issued after it
     // waits until it returns (tests hold reads back with it).
     static QCoro::Task<void> _runOnDatabaseThread(std::function<void()> work);
+    // Runs work on the database thread with the connection closed (the vault file may be replaced),
+    // then opens the file again; see DatabaseWorker::runWithConnectionClosed.
+    static QCoro::Task<void> _runWithConnectionClosed(std::function<void()> work);
 
     // Steps of the open procedure, run on the database thread.
     static std::unique_ptr<SqliteConnection> _initDatabase();

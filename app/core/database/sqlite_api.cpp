@@ -48,6 +48,10 @@ SqliteApi resolveAll(QLibrary& lib) {
     resolve(lib, api.reset, "sqlite3_reset");
     resolve(lib, api.clear_bindings, "sqlite3_clear_bindings");
     resolve(lib, api.progress_handler, "sqlite3_progress_handler");
+    resolve(lib, api.backup_init, "sqlite3_backup_init");
+    resolve(lib, api.backup_step, "sqlite3_backup_step");
+    resolve(lib, api.backup_finish, "sqlite3_backup_finish");
+    resolve(lib, api.errcode, "sqlite3_errcode");
     return api;
 }
 

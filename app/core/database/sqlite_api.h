@@ -32,6 +32,11 @@ struct SqliteApi {
     decltype(&::sqlite3_reset) reset = nullptr;
     decltype(&::sqlite3_clear_bindings) clear_bindings = nullptr;
     decltype(&::sqlite3_progress_handler) progress_handler = nullptr;
+    // Online backup: copies a database page by page while it stays in use.
+    decltype(&::sqlite3_backup_init) backup_init = nullptr;
+    decltype(&::sqlite3_backup_step) backup_step = nullptr;
+    decltype(&::sqlite3_backup_finish) backup_finish = nullptr;
+    decltype(&::sqlite3_errcode) errcode = nullptr;
 };
 
 namespace SqliteLibrary {

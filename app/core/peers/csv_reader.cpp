@@ -1,6 +1,6 @@
 #include "core/peers/csv_reader.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 QChar CsvReader::sniffDelimiter(QStringView text) {
     int comma = 0, semicolon = 0, tab = 0;

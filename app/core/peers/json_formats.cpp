@@ -1,7 +1,7 @@
 #include "core/peers/json_formats.h"
 
+#include "base/lockwren_error.h"
 #include "core/peers/peer_times.h"
-#include "utils/lockwren_error.h"
 
 #include <QHash>
 #include <QJsonArray>

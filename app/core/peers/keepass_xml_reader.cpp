@@ -1,9 +1,9 @@
 #include "core/peers/keepass_xml_reader.h"
 
+#include "base/lockwren_error.h"
 #include "core/peers/one_time_secret.h"
 #include "core/peers/peer_times.h"
 #include "core/xlsx/xml_part.h"
-#include "utils/lockwren_error.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "core/peers/peer_collector.h"
 
+#include "base/lockwren_error.h"
 #include "core/peers/one_time_secret.h"
-#include "utils/lockwren_error.h"
 
 #include <QUrl>
 

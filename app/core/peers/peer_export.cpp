@@ -1,7 +1,7 @@
 #include "core/peers/peer_export.h"
 
+#include "base/lockwren_error.h"
 #include "core/peers/peer_times.h"
-#include "utils/lockwren_error.h"
 #include "utils/replacing_file.h"
 
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "core/peers/peer_import.h"
 
+#include "base/lockwren_error.h"
 #include "core/peers/csv_formats.h"
 #include "core/peers/csv_reader.h"
 #include "core/peers/json_formats.h"
@@ -7,7 +8,6 @@
 #include "core/peers/peer_collector.h"
 #include "core/peers/text_decoding.h"
 #include "core/xlsx/zip_archive.h"
-#include "utils/lockwren_error.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "core/peers/text_decoding.h"
 
-#include "utils/lockwren_error.h"
+#include "base/lockwren_error.h"
 
 #include <QStringDecoder>
 

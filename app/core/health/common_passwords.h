@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// The list of common passwords and pieces (common_passwords.txt, compiled into the program), read
+// once and shared read-only by every thread.
+class CommonPasswords {
+public:
+    enum class Kind { Common, Pinyin, Numbers, Hanzi };
+
+    static const CommonPasswords& instance();
+
+    // Whole password on the common list (letter case ignored).
+    bool isCommon(const QByteArray& lowerUtf8) const;
+    // Which section a dictionary piece came from (for a piece that is no entry itself, the longest
+    // entry it holds); Common when unknown.
+    Kind kindOf(const QByteArray& lowerUtf8) const;
+
+    // Every entry, most common first within each section, NUL-terminated and null-ended, for
+    // zxcvbn's user dictionary. Valid for the life of the process.
+    const char* const* dictionary() const { return m_pointers.constData(); }
+
+    // Parses the list format: "[section]" lines, "#" comments, one entry a line.
+    explicit CommonPasswords(const QByteArray& text);
+
+private:
+    struct Entry {
+        QByteArray word;
+        Kind kind;
+    };
+    QList<Entry> m_entries;
+    QList<const char*> m_pointers;
+};
