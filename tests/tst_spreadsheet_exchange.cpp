@@ -141,6 +141,58 @@ QByteArray sheetsWorkbook(const QList<QPair<QString, QList<QStringList>>>& sheet
 
 const QStringList kHeader = SpreadsheetExchange::templateHeader();
 
+// A workbook with one worksheet "S" whose cells all refer to the shared strings given: each row lists,
+// for columns A onwards, the index of its string (-1: no cell). Row 1 is the template's header.
+QByteArray sharedStringsWorkbook(const QStringList& texts, const QList<QList<int>>& rows) {
+    const QString rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QStringList all = SpreadsheetExchange::templateHeader();
+    const int offset = int(all.size());
+    all << texts;
+    QString sst;
+    for (const QString& text : all)
+        sst += "<si><t>" + text.toHtmlEscaped() + "</t></si>";
+    QString data = "<row r=\"1\">";
+    for (int c = 0; c < offset; ++c)
+        data += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>").arg(QChar('A' + c)).arg(1).arg(c);
+    data += "</row>";
+    for (int r = 0; r < rows.size(); ++r) {
+        data += QStringLiteral("<row r=\"%1\">").arg(r + 2);
+        for (int c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c] >= 0)
+                data += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>")
+                            .arg(QChar('A' + c))
+                            .arg(r + 2)
+                            .arg(rows[r][c] + offset);
+        }
+        data += "</row>";
+    }
+    return ZipBuilder::build(
+        {{"xl/workbook.xml",
+          QStringLiteral("<workbook xmlns:r=\"%1\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"s1\"/>"
+                         "</sheets></workbook>")
+              .arg(rel)
+              .toUtf8()},
+         {"xl/_rels/workbook.xml.rels",
+          QStringLiteral("<Relationships><Relationship Id=\"s1\" Type=\"%1/worksheet\" "
+                         "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"t\" Type=\"%1/sharedStrings\" "
+                         "Target=\"sharedStrings.xml\"/></Relationships>")
+              .arg(rel)
+              .toUtf8()},
+         {"xl/sharedStrings.xml", ("<sst>" + sst + "</sst>").toUtf8()},
+         {"xl/worksheets/sheet1.xml",
+          ("<worksheet><sheetData>" + data + "</sheetData></worksheet>").toUtf8()}});
+}
+
+// Text that deflates about as well as real notes do (a long run of one character would be taken for a
+// zip bomb).
+QString noise(qsizetype length) {
+    QString text;
+    for (quint64 i = 0; text.size() < length; ++i)
+        text += QString::number(i * 2654435761u % 1000003) + QLatin1Char(' ');
+    text.truncate(length);
+    return text;
+}
+
 // Readable and writable by its owner, by nobody else.
 bool ownerOnly(const QString& path) {
     const QFileDevice::Permissions p = QFileInfo(path).permissions();
@@ -286,6 +338,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         FreshVault vault;
         QVariantMap r = record("1", text, text, "cat_email", "2024-03-01");
+        r["account"] = "account";
         r["notes"] = text;
         await(DBHelper::insertPassword(r));
         Page page;
@@ -667,6 +720,77 @@ private Q_SLOTS:
         QVERIFY(
             console.contains("导入抛出异常: " + toast.mid(QStringLiteral("导入失败: Exception: ").size())));
         QCOMPARE(storedPasswords(vault).size(), 0);
+    }
+
+    void hostileWorkbooksAreRefusedNamingTheLimit_data() {
+        // A few ordinary rows, then a long text that many rows share: small files, huge imports.
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<QList<int>>>("rows");
+        QTest::addColumn<QString>("toast");
+        const QList<int> ordinary{0, 0, 0};
+        QList<QList<int>> passwordRows{ordinary, ordinary, ordinary};
+        for (int i = 0; i < 1200; ++i)
+            passwordRows << QList<int>{0, -1, 1};
+        QTest::newRow("password shared by 1,200 rows")
+            << QStringList{"name", noise(SpreadsheetExchange::kMaxImportPasswordChars + 1)} << passwordRows
+            << "导入失败: Exception: Row 5 of worksheet \"S\": the password (column C) is longer than 65536 "
+               "characters, the most an import takes";
+        QTest::newRow("long category name")
+            << QStringList{"name", noise(SpreadsheetExchange::kMaxImportFieldChars + 1)}
+            << QList<QList<int>>{ordinary, {0, -1, -1, -1, -1, 1}}
+            << "导入失败: Exception: Row 3 of worksheet \"S\": the category name (column F) is longer than "
+               "65536 "
+               "characters, the most an import takes";
+        QTest::newRow("note longer than the reader takes")
+            << QStringList{"name", noise(SpreadsheetExchange::kMaxImportNotesChars + 1)}
+            << QList<QList<int>>{ordinary, {0, -1, -1, -1, 1}}
+            << "导入失败: Exception: xl/sharedStrings.xml (line 1): a cell text is longer than 1048576 "
+               "characters";
+        QList<QList<int>> noteRows{ordinary};
+        for (int i = 0; i < 130; ++i)
+            noteRows << QList<int>{0, -1, -1, -1, 1};
+        QTest::newRow("notes too long together")
+            << QStringList{"name", noise(SpreadsheetExchange::kMaxImportNotesChars)} << noteRows
+            << "导入失败: Exception: Row 130 of worksheet \"S\": the workbook's texts are longer than "
+               "134217728 "
+               "characters together, the most an import takes";
+    }
+
+    void hostileWorkbooksAreRefusedNamingTheLimit() {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<QList<int>>, rows);
+        QFETCH(QString, toast);
+        FreshVault vault;
+        await(DBHelper::insertPassword(record("1", "kept", "secret", "cat_email", "2024-01-01")));
+        Page page;
+        ConsoleCapture console;
+        importThroughPage(page, writeFile("hostile.xlsx", sharedStringsWorkbook(texts, rows)));
+        QCOMPARE(page.toasts.texts, QStringList{toast});
+        QCOMPARE(page.toasts.errors, QList<bool>{true});
+        // Refused before anything was stored; what the vault held stays.
+        const QList<QVariantMap> stored = storedPasswords(vault);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(plain(stored[0].value("password")), QStringLiteral("secret"));
+    }
+
+    void batchesAreBoundedByTheirTexts() {
+        // Rows of 1 MiB notes: a batch holds as many as fit in its bytes, not 2,000 of them.
+        FreshVault vault;
+        QList<QList<int>> rows;
+        for (int i = 0; i < 20; ++i)
+            rows << QList<int>{0, -1, -1, -1, 1};
+        const QString path =
+            writeFile("long-notes.xlsx", sharedStringsWorkbook({"name", noise(1024 * 1024)}, rows));
+        QList<int> progress;
+        auto onProgress = [&progress](int done) { progress << done; };
+        const int imported =
+            await(SpreadsheetExchange::importWorkbook(SpreadsheetExchange::readWorkbook(path), onProgress));
+        QCOMPARE(imported, 20);
+        QCOMPARE(SpreadsheetExchange::kImportBatchBytes, 16 * 1024 * 1024);
+        QCOMPARE(progress.first(), 8); // eight rows of 2 MiB (UTF-16) fill a batch
+        QCOMPARE(progress.at(1), 16);
+        QCOMPARE(progress.last(), 20);
+        QCOMPARE(storedPasswords(vault).size(), 20);
     }
 
     void importWithoutDeviceKeyStoresNothing() {

@@ -138,6 +138,10 @@ QString numberCell(const QString& value, int style = -1) {
     return QStringLiteral("<row r=\"1\"><c r=\"A1\"%1><v>%2</v></c></row>").arg(s, value);
 }
 
+QString inlineRow(const QString& text) {
+    return QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>%1</t></is></c></row>").arg(text);
+}
+
 QString inlineCell(const QString& ref, const QString& text) {
     return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, text);
 }
@@ -549,6 +553,66 @@ private Q_SLOTS:
                          options);
                  }),
                  kNoError);
+    }
+
+    void limitsOfWhatParsingBuilds_data() {
+        // Small limits stand for the real ones; each case sits one past a limit, or just at it.
+        QTest::addColumn<QString>("sheetData");
+        QTest::addColumn<QString>("sharedStrings");
+        QTest::addColumn<QString>("error");
+        const QString a100 = QString(100, 'a');
+        const QString one = QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        QTest::newRow("inline text at the limit") << inlineRow(a100) << QString() << kNoError;
+        QTest::newRow("inline text past the limit")
+            << inlineRow(a100 + "a") << QString()
+            << "xl/worksheets/sheet1.xml (line 1): a cell text is longer than 100 characters";
+        QTest::newRow("escapes decode to the limit")
+            << inlineRow(QStringLiteral("_x0041_").repeated(100)) << QString() << kNoError;
+        QTest::newRow("escapes decode past the limit")
+            << inlineRow(QStringLiteral("_x0041_").repeated(101)) << QString()
+            << "a cell text is longer than 100 characters";
+        QTest::newRow("value past the limit")
+            << QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>%1</v></c></row>").arg(a100 + "a")
+            << QString() << "a cell text is longer than 100 characters";
+        QTest::newRow("shared string past the limit")
+            << one << "<si><t>" + a100 + "</t><r><t>a</t></r></si>"
+            << "xl/sharedStrings.xml (line 1): a cell text is longer than 100 characters";
+        QTest::newRow("as many shared strings as allowed")
+            << one << QStringLiteral("<si/>").repeated(1000) << kNoError;
+        QTest::newRow("one shared string too many")
+            << one << QStringLiteral("<si/>").repeated(1001) << "more than 1000 shared strings";
+        QTest::newRow("shared strings too long together")
+            << one << ("<si><t>" + a100 + "</t></si>").repeated(21)
+            << "the shared strings are longer than 2000 characters together";
+    }
+
+    void limitsOfWhatParsingBuilds() {
+        QFETCH(QString, sheetData);
+        QFETCH(QString, sharedStrings);
+        QFETCH(QString, error);
+        XlsxReader::Options options;
+        options.sheets.maxTextChars = 100;
+        options.maxSharedStrings = 1000;
+        options.maxSharedChars = 2000;
+        const QString message = thrownMessage([&] {
+            XlsxReader::read(workbook({{"S", sheetData}}, sharedStrings), options);
+        });
+        QVERIFY2(error == kNoError ? message == kNoError : message.contains(error), qPrintable(message));
+    }
+
+    void realLimitsAreFarAboveRealTexts() {
+        // A note of 1 MiB characters is read; one character more is refused.
+        QString mib;
+        for (quint64 i = 0; mib.size() < SheetReader::kMaxTextChars; ++i)
+            mib += QString::number(i * 2654435761u % 1000003);
+        mib.truncate(SheetReader::kMaxTextChars);
+        const QString cell = QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        QCOMPARE(textOf(XlsxReader::read(workbook({{"S", cell}}, "<si><t>" + mib + "</t></si>")), 0, 0, 0),
+                 mib);
+        const QString message = thrownMessage([&] {
+            XlsxReader::read(workbook({{"S", cell}}, "<si><t>" + mib + "1</t></si>"));
+        });
+        QVERIFY2(message.contains("a cell text is longer than 1048576 characters"), qPrintable(message));
     }
 
     void largeSheetsReadInSlicesAsInOneGo_data() {

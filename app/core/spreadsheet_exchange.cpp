@@ -19,9 +19,9 @@
 #include <optional>
 
 namespace {
+constexpr int kImportColumns = 6;               // A to F
 constexpr qint64 kCategoryIcon = 59530;         // E88A, the icon of the default category "其他"
 constexpr qint64 kCategoryColor = 4288585374LL; // FF9E9E9E, its opaque grey
-constexpr int kImportColumns = 6;               // A to F
 constexpr int kFirstImportBatchRows = 250;
 
 QString text(const QVariantMap& row, const char* key) {
@@ -161,10 +161,12 @@ public:
     // Queues one row; hands the queue on when it is full.
     QCoro::Task<void> add(const XlsxRow& row) {
         m_items << ImportItem{QString(), row};
+        for (const QString& cell : row.cells)
+            m_bytesQueued += cell.size() * qsizetype(sizeof(QChar));
         // The first batch is small, so storing starts soon and overlaps the preparing of the next.
         const int batchRows =
             m_batchesSent == 0 ? kFirstImportBatchRows : SpreadsheetExchange::kImportBatchRows;
-        if (++m_rowsQueued >= batchRows)
+        if (++m_rowsQueued >= batchRows || m_bytesQueued >= SpreadsheetExchange::kImportBatchBytes)
             co_await flush();
     }
 
@@ -187,6 +189,7 @@ private:
         QList<ImportItem> items = std::move(m_items);
         m_items.clear();
         m_rowsQueued = 0;
+        m_bytesQueued = 0;
         std::optional<QString> failure;
         PreparedBatch batch;
         try {
@@ -249,6 +252,7 @@ private:
     std::shared_ptr<ImportPlan> m_plan = std::make_shared<ImportPlan>();
     QList<ImportItem> m_items;
     int m_rowsQueued = 0;
+    qsizetype m_bytesQueued = 0;
     int m_batchesSent = 0;
     std::shared_ptr<const BulkKey> m_key;
     std::optional<QCoro::Task<qint64>> m_storing;
@@ -256,6 +260,35 @@ private:
     int m_imported = 0;
 };
 } // namespace
+
+std::optional<QString> SpreadsheetExchange::rowOverLimit(const QString& sheet, const XlsxRow& row,
+                                                         qsizetype& importedChars) {
+    static const char* const kFields[] = {"name", "account", "password", "address", "notes", "category name"};
+    qsizetype rowChars = 0;
+    for (int c = 0; c < kImportColumns; ++c) {
+        const qsizetype length = row.text(c).size();
+        rowChars += length;
+        const qsizetype limit = c == 2   ? kMaxImportPasswordChars
+                                : c == 4 ? kMaxImportNotesChars
+                                         : kMaxImportFieldChars;
+        if (length > limit)
+            return QStringLiteral(
+                       "Row %1 of worksheet \"%2\": the %3 (column %4) is longer than %5 characters, "
+                       "the most an import takes")
+                .arg(row.index + 1)
+                .arg(sheet, QLatin1String(kFields[c]), QChar(u'A' + c))
+                .arg(limit);
+    }
+    importedChars += rowChars;
+    if (importedChars > kMaxImportTotalChars)
+        return QStringLiteral(
+                   "Row %1 of worksheet \"%2\": the workbook's texts are longer than %3 characters "
+                   "together, the most an import takes")
+            .arg(row.index + 1)
+            .arg(sheet)
+            .arg(kMaxImportTotalChars);
+    return std::nullopt;
+}
 
 QString SpreadsheetExchange::uniqueId(const QString& base, QSet<QString>& used) {
     QString id = base;
@@ -393,18 +426,30 @@ QCoro::Task<int> SpreadsheetExchange::importWorkbook(QCoro::Task<XlsxWorkbook> r
     } catch (const std::exception& e) {
         failure = errorText(e); // what went wrong first, had the workbook been read before anything else
     }
+    auto imports = [](const XlsxRow& row) {
+        if (row.index < 1)
+            return false; // the header row
+        const QString name = row.text(0);
+        return !name.isEmpty() && name != kNameHeader; // also a header row repeated further down
+    };
+    // A workbook with a row over a limit is refused before anything is stored.
+    if (!failure) {
+        qsizetype importedChars = 0;
+        for (const XlsxSheet& sheet : workbook.sheets) {
+            for (const XlsxRow& row : sheet.rows) {
+                if (!failure && imports(row))
+                    failure = rowOverLimit(sheet.name, row, importedChars);
+            }
+        }
+    }
     try {
         if (!failure) {
             for (const XlsxSheet& sheet : workbook.sheets) {
                 importer.addSheetLine(
                     QStringLiteral("正在处理表格: %1, 总行数: %2").arg(sheet.name).arg(sheet.rowCount));
                 for (const XlsxRow& row : sheet.rows) {
-                    if (row.index < 1)
-                        continue; // the header row
-                    const QString name = row.text(0);
-                    if (name.isEmpty() || name == kNameHeader)
-                        continue; // also a header row repeated further down
-                    co_await importer.add(row);
+                    if (imports(row))
+                        co_await importer.add(row);
                 }
             }
             co_await importer.finish();

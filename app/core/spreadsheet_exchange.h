@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 // The workbook side of the record page's spreadsheet menu: the import template, the export of the
 // whole vault and the import of records. No widgets here; reading, encryption and writing run off the
@@ -25,8 +26,21 @@ inline const QString kUncategorised = QStringLiteral("未分类");
 inline const QString kOtherCategory = QStringLiteral("其他");
 inline const QString kAllCategoryName = QStringLiteral("全部");
 inline const QString kNameHeader = QStringLiteral("名称");
-// Import rows are stored in transactions of this many records.
+// Import rows are stored in transactions of this many records, or fewer when their texts are long.
 constexpr int kImportBatchRows = 2000;
+constexpr qsizetype kImportBatchBytes = 16 * 1024 * 1024; // of cell text, as held in memory
+
+// What one import may take: far above any real password or note, far below what a small hostile
+// workbook (one long shared string used by every row) would make of the vault. A workbook with a row
+// over a limit is refused, the limit named, before anything is stored.
+constexpr qsizetype kMaxImportPasswordChars = 64 * 1024;
+constexpr qsizetype kMaxImportNotesChars = 1024 * 1024;
+constexpr qsizetype kMaxImportFieldChars = 64 * 1024; // name, account, address, category name
+constexpr qsizetype kMaxImportTotalChars = 128LL * 1024 * 1024;
+
+// Why a row may not be imported, or nothing when it may; importedChars is the text of the rows
+// before it and grows by the row's.
+std::optional<QString> rowOverLimit(const QString& sheet, const XlsxRow& row, qsizetype& importedChars);
 
 QStringList templateHeader();
 QStringList exportHeader();

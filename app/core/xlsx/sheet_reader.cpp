@@ -48,7 +48,7 @@ CellType cellTypeOf(QStringView t) {
     return CellType::Number;
 }
 
-Cell readCell(XmlPart& xml, int rowIndex, int nextColumn, const WorkbookStyles& styles) {
+Cell readCell(XmlPart& xml, int rowIndex, int nextColumn, const WorkbookStyles& styles, qsizetype maxChars) {
     Cell cell;
     CellType type = CellType::Number;
     bool styleOk = false;
@@ -85,10 +85,10 @@ Cell readCell(XmlPart& xml, int rowIndex, int nextColumn, const WorkbookStyles& 
         if (xml.isEnd(QLatin1StringView("c")))
             break;
         if (xml.isStart(QLatin1StringView("v"))) {
-            value = ItemText::ofElement(xml, QLatin1StringView("v"));
+            value = ItemText::ofElement(xml, QLatin1StringView("v"), maxChars);
             hasV = true;
         } else if (xml.isStart(QLatin1StringView("is"))) {
-            cell.text = ItemText::ofStringItem(xml, QLatin1StringView("is"));
+            cell.text = ItemText::ofStringItem(xml, QLatin1StringView("is"), maxChars);
             hasInline = true;
         } else if (xml.token() == QXmlStreamReader::StartElement) {
             xml.skipElement(); // formula, extensions
@@ -179,7 +179,7 @@ struct Rows {
     bool allNumbered = true; // every <row> had its number (r)
 };
 
-Rows readRows(XmlPart& xml, const WorkbookStyles& styles, int columnLimit) {
+Rows readRows(XmlPart& xml, const WorkbookStyles& styles, int columnLimit, qsizetype maxChars) {
     Rows out;
     int rowIndex = -1; // the current <row>, or the last one
     int nextColumn = 0;
@@ -201,7 +201,7 @@ Rows readRows(XmlPart& xml, const WorkbookStyles& styles, int columnLimit) {
                 xml.fail(QStringLiteral("more than %1 rows").arg(kMaxRows));
             nextColumn = 0;
         } else if (xml.isStart(QLatin1StringView("c"))) {
-            Cell cell = readCell(xml, qMax(rowIndex, 0), nextColumn, styles);
+            Cell cell = readCell(xml, qMax(rowIndex, 0), nextColumn, styles, maxChars);
             nextColumn = cell.column + 1;
             if (!cell.hasValue)
                 continue;
@@ -223,21 +223,21 @@ Rows readRows(XmlPart& xml, const WorkbookStyles& styles, int columnLimit) {
     return out;
 }
 
-Rows readWhole(const QByteArray& part, const QString& partName, const WorkbookStyles& styles,
-               int columnLimit) {
+Rows readWhole(const QByteArray& part, const QString& partName, const WorkbookStyles& styles, int columnLimit,
+               qsizetype maxChars) {
     XmlPart xml(part, partName);
-    return readRows(xml, styles, columnLimit);
+    return readRows(xml, styles, columnLimit, maxChars);
 }
 
 // The rows of the slices, or nothing when a slice cannot be read on its own: then the part is read in
 // one go, which also gives the error of a malformed part as it stands.
 std::optional<Rows> readSlices(const QList<SheetSlices::Slice>& slices, const QString& partName,
-                               const WorkbookStyles& styles, int columnLimit) {
+                               const WorkbookStyles& styles, int columnLimit, qsizetype maxChars) {
     std::vector<std::optional<Rows>> results(slices.size()); // each thread fills its own
     auto readSlice = [&](qsizetype i) {
         try {
             XmlPart xml(slices.at(i), partName);
-            Rows rows = readRows(xml, styles, columnLimit);
+            Rows rows = readRows(xml, styles, columnLimit, maxChars);
             // A row without its number counts on from the row before, which may be in another slice.
             if (i == 0 || rows.allNumbered)
                 results[i] = std::move(rows);
@@ -279,10 +279,10 @@ XlsxSheet SheetReader::read(const QByteArray& part, const QString& partName, con
         const int count = int(qMin<qsizetype>(cores, part.size() / options.sliceBytes));
         const QList<SheetSlices::Slice> slices = SheetSlices::split(part, count);
         if (!slices.isEmpty())
-            rows = readSlices(slices, partName, styles, columnLimit);
+            rows = readSlices(slices, partName, styles, columnLimit, options.maxTextChars);
     }
     if (!rows)
-        rows = readWhole(part, partName, styles, columnLimit);
+        rows = readWhole(part, partName, styles, columnLimit, options.maxTextChars);
 
     XlsxSheet sheet;
     sheet.rowCount = rows->rowCount;

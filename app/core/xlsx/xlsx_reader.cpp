@@ -70,12 +70,20 @@ bool typeIs(const Relationship& r, QLatin1StringView kind) {
     return r.type.endsWith(QLatin1Char('/') + QString(kind));
 }
 
-QList<QString> readSharedStrings(ZipArchive& zip, const QString& part) {
+QList<QString> readSharedStrings(ZipArchive& zip, const QString& part, const XlsxReader::Options& options) {
     QList<QString> strings;
+    qsizetype chars = 0;
     XmlPart xml(zip.read(part), part);
     while (xml.next()) {
-        if (xml.isStart(QLatin1StringView("si")))
-            strings << ItemText::ofStringItem(xml, QLatin1StringView("si"));
+        if (!xml.isStart(QLatin1StringView("si")))
+            continue;
+        if (strings.size() >= options.maxSharedStrings)
+            xml.failLimit(QStringLiteral("more than %1 shared strings").arg(options.maxSharedStrings));
+        strings << ItemText::ofStringItem(xml, QLatin1StringView("si"), options.sheets.maxTextChars);
+        chars += strings.last().size();
+        if (chars > options.maxSharedChars)
+            xml.failLimit(QStringLiteral("the shared strings are longer than %1 characters together")
+                              .arg(options.maxSharedChars));
     }
     return strings;
 }
@@ -168,7 +176,7 @@ XlsxWorkbook XlsxReader::read(const QByteArray& file, const Options& options) {
 
     for (const Relationship& r : rels) {
         if (typeIs(r, QLatin1StringView("sharedStrings"))) {
-            styles.sharedStrings = readSharedStrings(zip, r.target);
+            styles.sharedStrings = readSharedStrings(zip, r.target, options);
             styles.hasSharedStrings = true;
         } else if (typeIs(r, QLatin1StringView("styles"))) {
             styles.formats = readCellFormats(zip, r.target);

@@ -13,7 +13,11 @@
 // untrusted: sizes, nesting and cell references are bounded, and every problem is a LockwrenError.
 namespace XlsxReader {
 struct Options {
-    SheetReader::Options sheets; // columns kept, slicing of large worksheets
+    SheetReader::Options sheets; // columns kept, slicing of large worksheets, longest text
+    // Each shared string costs memory even when empty (<si/> is five bytes of XML): their number is
+    // bounded, and so is their total length.
+    qsizetype maxSharedStrings = 2 * 1000 * 1000;
+    qsizetype maxSharedChars = 64LL * 1024 * 1024;
     qint64 maxFileBytes = 200LL * 1024 * 1024;
     ZipArchive::Limits zip;
 };

@@ -93,3 +93,8 @@ void XmlPart::fail(const QString& what) const {
                             .arg(m_reader.lineNumber())
                             .arg(what));
 }
+
+void XmlPart::failLimit(const QString& what) const {
+    throw LockwrenError(
+        QStringLiteral("%1 (line %2): %3").arg(m_partName).arg(m_reader.lineNumber()).arg(what));
+}

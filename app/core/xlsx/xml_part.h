@@ -35,6 +35,8 @@ public:
     // Skips to the end of the current element.
     void skipElement();
     [[noreturn]] void fail(const QString& what) const;
+    // For well-formed content over one of the reader's limits.
+    [[noreturn]] void failLimit(const QString& what) const;
 
 private:
     // Hands the reader its next slice of the part; false once all of it was given.
