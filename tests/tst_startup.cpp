@@ -3,6 +3,7 @@
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
 #include "core/startup.h"
+#include "core/xlsx/temporary_file_note.h"
 #include "utils/device_key.h"
 
 #include "support/await.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLibrary>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,6 +28,7 @@
 
 namespace {
 const QString kProbe = QStringLiteral(LOCKWREN_BINARY_DIR "/bin/startup_probe");
+const QString kExportUntilKilled = QStringLiteral(LOCKWREN_BINARY_DIR "/bin/export_until_killed");
 
 // The file the system loads for the plain name, found through one of its functions.
 QString systemSqlitePath() {
@@ -130,6 +134,52 @@ private Q_SLOTS:
         QCOMPARE(encryptLines.size(), 1);
         QVERIFY2(!encryptLines.first().endsWith(QStringLiteral("Device key missing")),
                  qPrintable(show(run.lines)));
+    }
+
+    // A program killed while writing an export leaves the plain-text workbook under its temporary
+    // name; the next start removes it, and nothing else the note might name.
+    void interruptedExportIsRemovedAtTheNextStart() {
+        QTemporaryDir base;
+        QTemporaryDir exports;
+        const QString destination = exports.filePath("backup.xlsx");
+        TestFiles::write(destination, "the backup made last week");
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ALLUSERSPROFILE"), base.path());
+        writer.setProcessEnvironment(env);
+        writer.start(kExportUntilKilled, {destination});
+        QVERIFY(writer.waitForReadyRead(60000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("writing"));
+        writer.kill(); // SIGKILL: no destructor runs
+        QVERIFY(writer.waitForFinished(10000));
+        const QStringList left =
+            QDir(exports.path()).entryList({".backup.xlsx.*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 1);
+        const QString leftover = exports.filePath(left[0]);
+        TestFiles::write(leftover, "plain password 1"); // as a workbook half written would hold
+
+        // What the note must never lead to: a link named like a temporary file, a file named otherwise.
+        const QString precious = exports.filePath("precious.txt");
+        TestFiles::write(precious, "keep");
+        const QString link = exports.filePath(".precious.txt.abcdef");
+        QVERIFY(QFile::link(precious, link));
+        const QString note = base.filePath("lockwren_new/temporary_files.json");
+        QFile noteFile(note);
+        QVERIFY(noteFile.open(QIODevice::ReadOnly));
+        QJsonArray listed = QJsonDocument::fromJson(noteFile.readAll()).array();
+        noteFile.close();
+        QCOMPARE(listed, QJsonArray{leftover});
+        listed << link << precious;
+        TestFiles::write(note, QJsonDocument(listed).toJson());
+
+        const ProbeRun run = runProbe(base.path(), base.path());
+        QVERIFY2(run.lines.contains(QStringLiteral("已删除中断的导出留下的临时文件: ") + leftover),
+                 qPrintable(show(run.lines)));
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(TestFiles::read(destination), QByteArray("the backup made last week"));
+        QCOMPARE(TestFiles::read(precious), QByteArray("keep"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(!QFileInfo::exists(note));
     }
 
     void firstStartCreatesVaultAndKey() {

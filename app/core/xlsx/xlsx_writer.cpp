@@ -44,6 +44,9 @@ void check(lxw_error error, const char* what) {
 } // namespace
 
 XlsxWriter::XlsxWriter(const QString& path) : m_file(std::make_unique<ReplacingFile>(path)) {
+    // Noted while still empty: a program killed at any later moment leaves nothing a start keeps.
+    TemporaryFileNote::add(m_file->temporaryPath());
+    m_noted = true;
     lxw_workbook_options options{};
     options.constant_memory = 1; // rows go to disk as they are written: memory stays flat for large exports
     const QByteArray name = m_file->temporaryPath().toLocal8Bit();
@@ -55,6 +58,10 @@ XlsxWriter::XlsxWriter(const QString& path) : m_file(std::make_unique<ReplacingF
 XlsxWriter::~XlsxWriter() {
     if (m_workbook)
         lxw_workbook_free(m_workbook);
+    const QString temporary = m_file->temporaryPath();
+    m_file.reset(); // removes the temporary file unless it was moved into place
+    if (m_noted)
+        TemporaryFileNote::remove(temporary);
 }
 
 lxw_worksheet* XlsxWriter::sheetAt(int sheet) const {
@@ -149,4 +156,6 @@ void XlsxWriter::close() {
     m_workbook = nullptr; // workbook_close frees it, whatever the outcome
     check(workbook_close(workbook), "Cannot write the workbook");
     m_file->commit();
+    TemporaryFileNote::remove(m_file->temporaryPath());
+    m_noted = false;
 }

@@ -13,7 +13,8 @@ struct lxw_format;
 class ReplacingFile;
 
 // Writes one .xlsx workbook with libxlsxwriter, text cells only (a text starting with "=" stays text).
-// The workbook goes to a temporary owner-only file beside path and replaces path only when complete.
+// The workbook goes to a temporary owner-only file beside path and replaces path only when complete;
+// while the temporary file exists it is listed in the TemporaryFileNote.
 // Every libxlsxwriter failure becomes a LockwrenError with the library's text.
 class XlsxWriter {
 public:
@@ -55,4 +56,5 @@ private:
     QList<lxw_worksheet*> m_sheets;
     QHash<int, QPair<int, int>> m_textColumns; // sheet -> column range
     lxw_format* m_textFormat = nullptr;
+    bool m_noted = false;
 };
