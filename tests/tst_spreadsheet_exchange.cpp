@@ -153,7 +153,7 @@ QByteArray sharedStringsWorkbook(const QStringList& texts, const QList<QList<int
         sst += "<si><t>" + text.toHtmlEscaped() + "</t></si>";
     QString data = "<row r=\"1\">";
     for (int c = 0; c < offset; ++c)
-        data += QStringLiteral("<c r=\"%11\" t=\"s\"><v>%2</v></c>").arg(QChar('A' + c)).arg(c);
+        data += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>").arg(QChar('A' + c)).arg(1).arg(c);
     data += "</row>";
     for (int r = 0; r < rows.size(); ++r) {
         data += QStringLiteral("<row r=\"%1\">").arg(r + 2);
@@ -338,6 +338,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         FreshVault vault;
         QVariantMap r = record("1", text, text, "cat_email", "2024-03-01");
+        r["account"] = "account";
         r["notes"] = text;
         await(DBHelper::insertPassword(r));
         Page page;
