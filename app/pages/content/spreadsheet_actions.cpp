@@ -1,6 +1,7 @@
 #include "pages/content/spreadsheet_actions.h"
 
 #include "core/category_provider.h"
+#include "core/records/record_store.h"
 #include "core/spreadsheet_exchange.h"
 #include "desktop/file_dialogs.h"
 #include "utils/background_task.h"
@@ -59,7 +60,7 @@ QCoro::Task<void> refreshAfterImport(const SpreadsheetActions::Host& host) {
             Console::line(QStringLiteral("加载密码失败: ") + errorText(e));
         }
     }
-    CategoryProvider::instance().notifyDataChanged();
+    RecordStore::instance().announceReplaced();
 }
 } // namespace
 
