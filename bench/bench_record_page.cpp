@@ -9,6 +9,7 @@
 #include "base/console.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
+#include "core/records/record_row.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_pane.h"
@@ -196,6 +197,9 @@ int main(int argc, char* argv[]) {
     const double firstPageOnly = residentMiB();
     auto liked = std::make_unique<MusicSplitPage>(true);
     auto recent = std::make_unique<MusicSplitPage>(false, true);
+    // A record page loads once it is shown.
+    liked->show();
+    recent->show();
     runUntil([&] { return liked->loadsLanded() > 0 && recent->loadsLanded() > 0; });
     std::printf(
         "4. resident memory: %.1f MiB (%.1f MB) with three record pages (%lld + %lld + %lld rows), %.1f MiB "

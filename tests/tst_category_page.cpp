@@ -2,11 +2,13 @@
 #include "base/clock.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
+#include "core/records/record_store.h"
 #include "pages/app_root.h"
 #include "pages/category_dialog.h"
 #include "pages/category_grid_model.h"
 #include "pages/category_grid_view.h"
 #include "pages/category_page.h"
+#include "utils/device_key.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/message_bar.h"
@@ -389,6 +391,52 @@ private Q_SLOTS:
         addRecord("r1", "cat_work");
         state().notifyDataChanged();
         QTRY_COMPARE(page->model()->index(2).data(CategoryGridModel::CountRole).toInt(), 1);
+    }
+
+    // The store's changes reach the counts while the page is shown, without a full load.
+    void countsFollowTheStore_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("work");
+        QTest::addColumn<int>("email");
+        QTest::newRow("add") << "add" << 3 << 1;
+        QTest::newRow("delete") << "delete" << 1 << 1;
+        QTest::newRow("move to another category") << "move" << 1 << 2;
+        QTest::newRow("import") << "import" << 3 << 2;
+    }
+    void countsFollowTheStore() {
+        QFETCH(QString, change);
+        QFETCH(int, work);
+        QFETCH(int, email);
+        await(DeviceKeyManager::getOrCreateKey());
+        addRecord("w1", "cat_work");
+        addRecord("w2", "cat_work");
+        addRecord("e1", "cat_email");
+        openPage(1000);
+        auto count = [this](int row) {
+            return page->model()->index(row).data(CategoryGridModel::CountRole).toInt();
+        };
+        QCOMPARE(count(2), 2);
+        QCOMPARE(count(0), 1);
+        RecordStore& store = RecordStore::instance();
+        if (change == "add") {
+            await(store.addRecord(
+                {{"id", "w3"}, {"name", "w3"}, {"account", "a"}, {"category_id", "cat_work"}}));
+        } else if (change == "delete") {
+            await(store.deleteRecord("w1"));
+        } else if (change == "move") {
+            QVariantMap record = await(store.openRecord("w1"))->stored.toRecord();
+            record["category_id"] = "cat_email";
+            await(store.updateRecord("w1", record, QString()));
+        } else if (change == "import") {
+            // Written as the import writes, then announced once.
+            await(store.writeBatch({{"INSERT INTO password (id, name, account, password, category_id) VALUES "
+                                     "('i1', 'i', 'a', '', 'cat_work'), ('i2', 'i', 'a', '', 'cat_email')",
+                                     {}}}));
+            store.announceReplaced();
+        }
+        QTRY_COMPARE(count(2), work);
+        QTRY_COMPARE(count(0), email);
+        QVERIFY(!page->isLoading());
     }
 
     void failedLoadIsNotFinal() {

@@ -74,6 +74,34 @@ private Q_SLOTS:
         QCOMPARE(provider.selectedCategoryId(), QStringLiteral("cat_social"));
     }
 
+    // Each part of the state also has a signal of its own; changed() still follows every change.
+    void eachPartSignalsOnItsOwn() {
+        CategoryProvider provider;
+        QSignalSpy changed(&provider, &CategoryProvider::changed);
+        QSignalSpy categories(&provider, &CategoryProvider::categoriesChanged);
+        QSignalSpy tab(&provider, &CategoryProvider::tabIndexChanged);
+        QSignalSpy filter(&provider, &CategoryProvider::filterChanged);
+        QSignalSpy data(&provider, &CategoryProvider::dataVersionChanged);
+        auto counts = [&] {
+            return QList<int>{int(categories.count()), int(tab.count()), int(filter.count()),
+                              int(data.count())};
+        };
+        provider.setTabIndex(2);
+        QCOMPARE(counts(), (QList<int>{0, 1, 0, 0}));
+        QCOMPARE(tab.last().first().toInt(), 2);
+        provider.setSearchQuery("x");
+        provider.setSelectedCategoryId("cat_work");
+        QCOMPARE(counts(), (QList<int>{0, 1, 2, 0}));
+        provider.notifyDataChanged();
+        QCOMPARE(counts(), (QList<int>{0, 1, 2, 1}));
+        QCOMPARE(data.last().first().toInt(), 1);
+        provider.selectCategoryAndJump("cat_work"); // only the page moves
+        QCOMPARE(counts(), (QList<int>{0, 2, 2, 1}));
+        provider.selectCategoryAndJump("cat_email"); // only the filter moves
+        QCOMPARE(counts(), (QList<int>{0, 2, 3, 1}));
+        QCOMPARE(changed.count(), 6);
+    }
+
     void notifyDataChangedCounts() {
         CategoryProvider provider;
         QSignalSpy changed(&provider, &CategoryProvider::changed);

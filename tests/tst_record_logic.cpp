@@ -3,8 +3,10 @@
 // addresses may be opened.
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
-#include "pages/content/record_logic.h"
-#include "pages/content/record_row.h"
+#include "core/records/record_order.h"
+#include "core/records/record_row.h"
+#include "core/records/record_text.h"
+#include "core/records/record_totp_clock.h"
 
 #include "support/await.h"
 #include "support/fresh_vault.h"
@@ -118,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(q.args, (QVariantList{"x' OR 1=1 --", "%y%", "%y%", "%y%", "%y%"}));
         QCOMPARE(buildRecordQuery(false, "all", "").args, QVariantList{});
         QVERIFY(buildRecordQuery(false, "all", "")
-                    .sql.endsWith("ORDER BY pinned DESC, sort_order ASC, update_time DESC"));
+                    .sql.endsWith("ORDER BY pinned DESC, sort_order ASC, update_time DESC, rowid ASC"));
     }
 
     void oddStoredValuesLoad() {
@@ -404,6 +406,61 @@ private Q_SLOTS:
         const RecordRows view{row("x", 0, 7), row("y", 0, 40), row("z", 0, 41)};
         const auto plan = RecordLogic::planReorder(view, 2, 0);
         QCOMPARE(plan.changes, (QList<RecordLogic::OrderChange>{{"z", 0, 0}, {"x", 1, 0}, {"y", 2, 0}}));
+    }
+
+    void reorderWritesNullsOfTheView() {
+        // A NULL pinned sorts after every unpinned row in the stored order: every row of the view is
+        // written with both values, also one that kept its place and number.
+        FreshVault vault;
+        await(DBHelper::database());
+        insertRows(vault.databasePath(), {"'a', 'A', '', '', '', '', NULL, 't', 't', 0, NULL, 3, NULL",
+                                          "'b', 'B', '', '', '', '', NULL, 't', 't', 0, 0, 0, NULL",
+                                          "'c', 'C', '', '', '', '', NULL, 't', 't', 0, 0, 1, NULL",
+                                          "'d', 'D', '', '', '', '', NULL, 't', 't', 0, 0, NULL, NULL"});
+        const RecordRows view = load(false, "all", "");
+        QCOMPARE(ids(view), (QStringList{"d", "b", "c", "a"})); // NULL sort_order first, NULL pinned last
+        const auto plan = RecordLogic::planReorder(view, 2, 1); // c above b; d and a keep their places
+        QCOMPARE(ids(plan.rows), (QStringList{"d", "c", "b", "a"}));
+        QCOMPARE(plan.changes, (QList<RecordLogic::OrderChange>{{"d", 0, 0}, {"b", 2, 0}, {"a", 3, 0}}));
+        QStringList statements;
+        for (const auto& c : plan.changes)
+            statements << QStringLiteral("UPDATE password SET sort_order = %1, pinned = %2 WHERE id = '%3'")
+                              .arg(c.sortOrder)
+                              .arg(c.pinned)
+                              .arg(c.id);
+        RawDb::execute(vault.databasePath(), statements);
+        QCOMPARE(ids(load(false, "all", "")), ids(plan.rows));
+        const QVariant pinned =
+            RawDb::query(vault.databasePath(), "SELECT pinned FROM password WHERE id = 'a'")
+                .first()
+                .value("pinned");
+        QVERIFY(!pinned.isNull());
+        QCOMPARE(pinned.toInt(), 0);
+    }
+
+    void listOrderAgreesWithTheQuery() {
+        // Odd stored values: NULLs, negatives, equal and missing times. The loaded list is in the
+        // comparator's order, and every row's place is found again as a change would find it.
+        FreshVault vault;
+        await(DBHelper::database());
+        insertRows(vault.databasePath(),
+                   {"'a', 'A', '', '', '', '', NULL, '2024-01-02', 't', 0, 1, 3, NULL",
+                    "'b', 'B', '', '', '', '', NULL, '2024-01-02', 't', 0, 0, 3, NULL",
+                    "'c', 'C', '', '', '', '', NULL, '2024-01-03', 't', 0, 0, 3, NULL",
+                    "'d', 'D', '', '', '', '', NULL, NULL, 't', 0, 0, 3, NULL",
+                    "'e', 'E', '', '', '', '', NULL, '2024-01-02', 't', 0, NULL, -5, NULL",
+                    "'f', 'F', '', '', '', '', NULL, '2024-01-02', 't', 0, 0, NULL, NULL",
+                    "'g', 'G', '', '', '', '', NULL, '2024-01-02', 't', 0, 0, -1, NULL",
+                    "'h', 'H', '', '', '', '', NULL, '2024-01-02', 't', 0, 2, 0, NULL",
+                    "'i', 'I', '', '', '', '', NULL, '2024-01-02', 't', 0, 0, 3, NULL",
+                    "'j', 'J', '', '', '', '', NULL, 'ä', 't', 0, 0, 3, NULL"});
+        const RecordRows rows = load(false, "all", "");
+        QCOMPARE(ids(rows), (QStringList{"h", "a", "f", "g", "j", "c", "b", "i", "d", "e"}));
+        for (int i = 0; i < rows.size(); ++i) {
+            RecordRows without = rows;
+            without.removeAt(i);
+            QCOMPARE(RecordLogic::insertPosition(without, rows.at(i)), i);
+        }
     }
 
     void sortByPinnedKeepsOrderOtherwise() {

@@ -4,6 +4,11 @@
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "core/database/sqlite_connection.h"
+#include "core/records/record_loader.h"
+#include "core/records/record_order.h"
+#include "core/records/record_store.h"
+#include "core/records/record_text.h"
+#include "core/records/record_totp_clock.h"
 #include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/menu_style.h"
@@ -13,7 +18,6 @@
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_pane.h"
 #include "pages/content/record_list_view.h"
-#include "pages/content/record_logic.h"
 #include "pages/content/record_row_delegate.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
@@ -793,6 +797,177 @@ private Q_SLOTS:
         QCOMPARE(page->loadsLanded(), landed + 1);
         QCOMPARE(shownIds(*page), (QStringList{"a", "b"}));
         QCOMPARE(RecordLoader::queriesSkipped(), skipped + 1); // the first never ran
+    }
+
+    // A change reaches a shown list as a change: the list then holds what a reload would show, and
+    // the selection is where a reload would put it, without a reload.
+    void changesPatchTheListAsAReloadWould_data() {
+        QTest::addColumn<bool>("likedOnly");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("heart cleared on the liked page") << true << "all"
+                                                         << ""
+                                                         << "d"
+                                                         << "like d";
+        QTest::newRow("heart set on the liked page's filter") << true << "all"
+                                                              << ""
+                                                              << "a"
+                                                              << "like b";
+        QTest::newRow("heart on the all page") << false << "all"
+                                               << ""
+                                               << "b"
+                                               << "like b";
+        QTest::newRow("pin moves to the top") << false << "all"
+                                              << ""
+                                              << "b"
+                                              << "pin d";
+        QTest::newRow("unpin moves back") << false << "all"
+                                          << ""
+                                          << "p"
+                                          << "pin p";
+        QTest::newRow("pin in a category") << false << "cat_work"
+                                           << ""
+                                           << "a"
+                                           << "pin d";
+        QTest::newRow("edit that leaves the search") << false << "all"
+                                                     << "Name"
+                                                     << "a"
+                                                     << "rename a";
+        QTest::newRow("edit that enters the search") << false << "all"
+                                                     << "Other"
+                                                     << ""
+                                                     << "rename a";
+        QTest::newRow("edit that leaves the category") << false << "cat_work"
+                                                       << ""
+                                                       << "b"
+                                                       << "move b";
+        QTest::newRow("delete of the selected row") << false << "all"
+                                                    << ""
+                                                    << "b"
+                                                    << "delete b";
+        QTest::newRow("delete of another row") << false << "all"
+                                               << ""
+                                               << "b"
+                                               << "delete c";
+        QTest::newRow("add outside the category") << false << "cat_work"
+                                                  << ""
+                                                  << "a"
+                                                  << "add email";
+        QTest::newRow("add inside the category") << false << "cat_work"
+                                                 << ""
+                                                 << "d"
+                                                 << "add work";
+        QTest::newRow("add on the liked page") << true << "all"
+                                               << ""
+                                               << "a"
+                                               << "add work";
+        QTest::newRow("binding a code") << false << "all"
+                                        << ""
+                                        << "c"
+                                        << "totp c";
+        QTest::newRow("reorder") << false << "all"
+                                 << ""
+                                 << "c"
+                                 << "reorder";
+    }
+    void changesPatchTheListAsAReloadWould() {
+        QFETCH(bool, likedOnly);
+        QFETCH(QString, category);
+        QFETCH(QString, search);
+        QFETCH(QString, selected);
+        QFETCH(QString, change);
+        insert(path, "a", 0, 0, 1, "cat_work");
+        insert(path, "b", 0, 1, 0, "cat_work");
+        insert(path, "c", 0, 2, 1, "cat_email");
+        insert(path, "d", 0, 3, 1, "cat_work");
+        insert(path, "p", 1, 5, 0, "cat_email");
+        CategoryProvider::instance().setSelectedCategoryId(category);
+        CategoryProvider::instance().setSearchQuery(search);
+        auto page = openPage(likedOnly);
+        if (!selected.isEmpty()) {
+            page->selectRecord(selected);
+            QVERIFY(settle(*page));
+        }
+        const int landed = page->loadsLanded();
+        RecordStore& store = RecordStore::instance();
+        const QString id = change.section(' ', 1);
+        const QString kind = change.section(' ', 0, 0);
+        if (kind == "like") {
+            await(page->_toggleLike(id));
+        } else if (kind == "pin") {
+            await(page->_pinPassword(id));
+        } else if (kind == "rename" || kind == "move") {
+            QVariantMap record = await(store.openRecord(id))->stored.toRecord();
+            if (kind == "rename")
+                record["name"] = "Other";
+            else
+                record["category_id"] = "cat_email";
+            await(store.updateRecord(id, record, QString()));
+        } else if (kind == "delete") {
+            await(store.deleteRecord(id));
+        } else if (kind == "add") {
+            QVariantMap record{{"id", "n"},
+                               {"name", "Name n"},
+                               {"account", "acc-n"},
+                               {"realPassword", "pw"},
+                               {"category_id", id == "work" ? "cat_work" : "cat_email"},
+                               {"createdTime", "2024-01-01 10:00:00"},
+                               {"updateTime", "2024-01-01 10:00:00"},
+                               {"sort_order", 1},
+                               {"liked", false}};
+            await(store.addRecord(record));
+        } else if (kind == "totp") {
+            await(page->saveTotp(id, kSecret));
+        } else if (kind == "reorder") {
+            await(page->_onReorder("c", 0));
+        }
+        QVERIFY(settle(*page));
+        QCOMPARE(page->loadsLanded(), landed); // changed in place, not loaded again
+        auto reloaded = openPage(likedOnly);
+        QCOMPARE(shownIds(*page), shownIds(*reloaded));
+        const QStringList ids = shownIds(*reloaded);
+        const QString expected = ids.contains(selected) ? selected : ids.value(0);
+        QCOMPARE(page->selectedId(), expected);
+        if (!expected.isEmpty()) {
+            reloaded->selectRecord(expected);
+            QVERIFY(settle(*reloaded));
+            QCOMPARE(page->selectedPassword(), reloaded->selectedPassword());
+        }
+        if (kind == "totp")
+            QVERIFY(page->totpCode().has_value());
+    }
+
+    void aHiddenPageLoadsWhenShownAndNeverShowsAnOlderList() {
+        insert(path, "a", 0, 0, 1);
+        insert(path, "b", 0, 1, 0);
+        insert(path, "c", 0, 2, 1);
+        auto all = openPage();
+        // Built but not shown (another page of the stack is in front): nothing is loaded.
+        auto liked = std::make_unique<MusicSplitPage>(true);
+        liked->resize(1000, 700);
+        QTest::qWait(20);
+        QCOMPARE(liked->loadsLanded(), 0);
+        QVERIFY(liked->passwords().isEmpty());
+        liked->show();
+        QVERIFY(settle(*liked));
+        QCOMPARE(shownIds(*liked), (QStringList{"a", "c"}));
+        liked->selectRecord("c");
+        QVERIFY(settle(*liked));
+        liked->hide();
+        // Changes while it is hidden: its rows go at the first one.
+        await(all->_toggleLike("b"));
+        QVERIFY(liked->passwords().isEmpty());
+        await(RecordStore::instance().deleteRecord("a"));
+        CategoryProvider::instance().setSearchQuery("Name");
+        QVERIFY(settle(*all));
+        QVERIFY(liked->passwords().isEmpty());
+        liked->show();
+        QVERIFY(liked->passwords().isEmpty()); // nothing older while the load runs
+        QVERIFY(settle(*liked));
+        QCOMPARE(shownIds(*liked), (QStringList{"b", "c"}));
+        QCOMPARE(liked->selectedId(), QStringLiteral("c")); // kept, as a reload keeps it
     }
 
     void pagesShareOneQueryForOneView() {

@@ -36,32 +36,44 @@ QCoro::Task<void> CategoryProvider::loadCategories() {
     } catch (const std::exception& e) {
         Console::line(QStringLiteral("加载分类失败: ") + errorText(e));
     }
+    Q_EMIT categoriesChanged();
     Q_EMIT changed();
 }
 
 void CategoryProvider::setSelectedCategoryId(const QString& id) {
-    if (assignIfChanged(m_selectedCategoryId, id))
-        Q_EMIT changed();
+    if (!assignIfChanged(m_selectedCategoryId, id))
+        return;
+    Q_EMIT filterChanged();
+    Q_EMIT changed();
 }
 
 void CategoryProvider::setTabIndex(int index) {
-    if (assignIfChanged(m_tabIndex, index))
-        Q_EMIT changed();
+    if (!assignIfChanged(m_tabIndex, index))
+        return;
+    Q_EMIT tabIndexChanged(m_tabIndex);
+    Q_EMIT changed();
 }
 
 void CategoryProvider::setSearchQuery(const QString& text) {
-    if (assignIfChanged(m_searchQuery, text))
-        Q_EMIT changed();
+    if (!assignIfChanged(m_searchQuery, text))
+        return;
+    Q_EMIT filterChanged();
+    Q_EMIT changed();
 }
 
 void CategoryProvider::selectCategoryAndJump(const QString& id) {
-    m_selectedCategoryId = id;
-    m_tabIndex = 0;
+    const bool filter = assignIfChanged(m_selectedCategoryId, id);
+    const bool tab = assignIfChanged(m_tabIndex, 0);
+    if (filter)
+        Q_EMIT filterChanged();
+    if (tab)
+        Q_EMIT tabIndexChanged(m_tabIndex);
     Q_EMIT changed();
 }
 
 QCoro::Task<void> CategoryProvider::updateSortOrder(QList<QVariantMap> list) {
     m_categories = list;
+    Q_EMIT categoriesChanged();
     Q_EMIT changed();
     QStringList ids;
     ids.reserve(list.size());
@@ -73,5 +85,6 @@ QCoro::Task<void> CategoryProvider::updateSortOrder(QList<QVariantMap> list) {
 
 void CategoryProvider::notifyDataChanged() {
     ++m_dataVersion;
+    Q_EMIT dataVersionChanged(m_dataVersion);
     Q_EMIT changed();
 }

@@ -35,7 +35,13 @@ public:
     static inline const QString kAllCategories = QStringLiteral("all");
 
 Q_SIGNALS:
+    // After every change of any field.
     void changed();
+    // The same changes one by one, for listeners that follow only part of the state.
+    void categoriesChanged();
+    void tabIndexChanged(int index);
+    void filterChanged(); // selectedCategoryId or searchQuery
+    void dataVersionChanged(int version);
 
 private:
     QList<QVariantMap> m_categories;

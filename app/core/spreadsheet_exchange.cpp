@@ -6,6 +6,7 @@
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "core/export_rows.h"
+#include "core/records/record_store.h"
 #include "core/xlsx/xlsx_reader.h"
 #include "core/xlsx/xlsx_writer.h"
 #include "utils/bulk_key.h"
@@ -152,7 +153,7 @@ public:
             m_plan->categoryIdByName.insert(text(category, "name"), text(category, "id")); // later names win
         const QStringList categoryIds = co_await DBHelper::getCategoryIds();
         m_plan->usedCategoryIds = QSet<QString>(categoryIds.cbegin(), categoryIds.cend());
-        const QStringList passwordIds = co_await DBHelper::getPasswordIds();
+        const QStringList passwordIds = co_await RecordStore::instance().recordIds();
         m_plan->usedPasswordIds = QSet<QString>(passwordIds.cbegin(), passwordIds.cend());
     }
 
@@ -215,7 +216,7 @@ private:
         if (batch.rowEnds.isEmpty())
             co_return;
         m_storingBatch = batch;
-        m_storing.emplace(m_db->transaction(std::move(batch.statements)));
+        m_storing.emplace(RecordStore::instance().writeBatch(std::move(batch.statements)));
         ++m_batchesSent;
     }
 
@@ -239,7 +240,7 @@ private:
             qsizetype begin = 0;
             for (const qsizetype end : batch.rowEnds) {
                 QList<SqlStatement> one = batch.statements.mid(begin, end - begin);
-                co_await m_db->transaction(std::move(one)); // the failing row ends the import here
+                co_await RecordStore::instance().writeBatch(std::move(one)); // the failing row ends the import here
                 ++m_imported;
                 begin = end;
             }
@@ -342,7 +343,7 @@ readExportRows(std::shared_ptr<ExportRows::Context> context) {
         auto build = [context, block]() { return ExportRows::build(block, *context); };
         pieces->append(QtConcurrent::run(build));
     };
-    co_await DBHelper::readExportRecords(kExportBlockRows, onBlock);
+    co_await RecordStore::instance().readForExport(kExportBlockRows, onBlock);
     QList<ExportRows::Piece> done;
     for (QFuture<ExportRows::Piece>& piece : *pieces) {
         done << co_await piece;
@@ -366,7 +367,7 @@ SpreadsheetExchange::prepareExport(QHash<QString, QString> categoryNames, Progre
     // The key is read before the records, so passwords are decrypted while records are still being
     // read. A key that cannot be read ends the export: a file of cipher texts would look like success.
     std::shared_ptr<const BulkKey> key;
-    if (co_await DBHelper::hasStoredPasswords())
+    if (co_await RecordStore::instance().hasStoredPasswords())
         key = co_await BulkKey::read();
     std::shared_ptr<ExportRows::Context> context = makeContext(key);
     std::optional<ExportTable> table = co_await readExportRows(context);

@@ -5,6 +5,7 @@
 #include "base/lockwren_error.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
+#include "core/records/record_store.h"
 #include "pages/category_dialog.h"
 #include "pages/category_grid_model.h"
 #include "pages/category_grid_view.h"
@@ -118,6 +119,16 @@ CategoryPage::CategoryPage(QWidget* parent) : QWidget(parent) {
         Qt::QueuedConnection);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CategoryPage::createCardButtons);
     connect(&categoryState(), &CategoryProvider::changed, this, &CategoryPage::onStateChanged);
+    // Record changes reach the counts as they happen; a hidden page counts again when shown.
+    RecordStore& store = RecordStore::instance();
+    connect(&store, &RecordStore::recordAdded, this, &CategoryPage::scheduleRecount);
+    connect(&store, &RecordStore::recordRemoved, this, &CategoryPage::scheduleRecount);
+    connect(&store, &RecordStore::recordChanged, this, &CategoryPage::scheduleRecount);
+    connect(&store, &RecordStore::recordsReplaced, this, &CategoryPage::scheduleRecount);
+    connect(&categoryState(), &CategoryProvider::dataVersionChanged, this, [this](int version) {
+        if (RecordStore::instance().announced(version) && m_recountScheduled)
+            m_lastSeenVersion = version;
+    });
 
     followSkin(this, [this] {
         const SkinItem& skin = currentSkin();
@@ -180,9 +191,7 @@ QCoro::Task<void> CategoryPage::loadData() {
     QHash<QString, int> counts;
     try {
         co_await categoryState().loadCategories();
-        const QList<QVariantMap> rows = co_await DBHelper::getAllPasswords();
-        for (const QVariantMap& row : rows)
-            ++counts[row.value(QStringLiteral("category_id")).toString()];
+        counts = co_await RecordStore::instance().countByCategory();
     } catch (const std::exception& e) {
         failure = shownErrorText(e);
     }
@@ -211,6 +220,28 @@ void CategoryPage::onStateChanged() {
     }
     refreshGrid();
     reloadIfStale();
+}
+
+void CategoryPage::scheduleRecount() {
+    if (m_loading || m_errorText || !isVisible() || m_recountScheduled)
+        return;
+    m_recountScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_recountScheduled = false;
+        runInBackground(recount(), QStringLiteral("加载分类失败: "));
+    });
+}
+
+QCoro::Task<void> CategoryPage::recount() {
+    QPointer<CategoryPage> self(this);
+    const int generation = ++m_recountGeneration;
+    const int loadGeneration = m_loadGeneration;
+    QHash<QString, int> counts = co_await RecordStore::instance().countByCategory();
+    // A full load started meanwhile counts too, and later.
+    if (!self || generation != m_recountGeneration || loadGeneration != m_loadGeneration || m_loading)
+        co_return;
+    m_counts = std::move(counts);
+    refreshGrid();
 }
 
 void CategoryPage::reloadIfStale() {

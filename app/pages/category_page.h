@@ -51,6 +51,9 @@ protected:
 
 private:
     void onStateChanged();
+    // Counts again after a record change the store reported (no spinner).
+    void scheduleRecount();
+    QCoro::Task<void> recount();
     void reloadIfStale();
     void scheduleLoad();
     void showState();
@@ -71,5 +74,7 @@ private:
     std::optional<int> m_lastSeenVersion;
     int m_loadGeneration = 0;
     bool m_reloadScheduled = false;
+    bool m_recountScheduled = false;
+    int m_recountGeneration = 0;
     QHash<QString, int> m_counts;
 };

@@ -61,7 +61,7 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent) {
     column->addLayout(row, 1);
     buildPages();
 
-    connect(&CategoryProvider::instance(), &CategoryProvider::changed, this, &HomePage::syncPage);
+    connect(&CategoryProvider::instance(), &CategoryProvider::tabIndexChanged, this, &HomePage::syncPage);
     connect(&SecurityProvider::instance(), &SecurityProvider::changed, this, &HomePage::syncLock);
     followSkin(this);
     syncPage();

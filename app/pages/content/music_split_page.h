@@ -1,11 +1,8 @@
 #pragma once
 
-#include "pages/content/record_loader.h"
-#include "pages/content/record_row.h"
+#include "core/records/record_row.h"
 
 #include <QCoroTask>
-#include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -13,6 +10,9 @@
 #include <optional>
 
 class CategoryTabStrip;
+class RecordActions;
+class RecordListSource;
+class SelectedRecord;
 class RecordDetailPane;
 class RecordListModel;
 class RecordListPane;
@@ -40,23 +40,26 @@ public:
     const RecordRows& passwords() const;
     QVariantMap selectedPassword() const; // empty when none
     QString selectedId() const;
-    const QString& decryptedPassword() const { return m_decryptedPassword; }
-    bool passwordVisible() const { return m_passwordVisible; }
-    const QString& decryptedTotpSecret() const { return m_decryptedTotpSecret; }
-    const std::optional<QString>& totpCode() const { return m_totpCode; }
-    int totpSecondsLeft() const { return m_totpSecondsLeft; }
-    bool totpTimerActive() const { return m_totpTimer.isActive(); }
-    bool totpSecretBroken() const { return m_totpBroken; }
+    const QString& decryptedPassword() const;
+    bool passwordVisible() const;
+    const QString& decryptedTotpSecret() const;
+    const std::optional<QString>& totpCode() const;
+    int totpSecondsLeft() const;
+    bool totpTimerActive() const;
+    bool totpSecretBroken() const;
     // True once the selection's secrets are decrypted (false in between).
-    bool secretsReady() const { return m_secretsReady; }
-    int loadsLanded() const { return m_loadsLanded; }
-    // The latest load has landed for the current category, search text and data version, and the
-    // selection's secrets are decrypted.
+    bool secretsReady() const;
+    int loadsLanded() const;
+    // The list holds the current category's and search text's rows with every change applied, and
+    // the selection's secrets are decrypted.
     bool isSettled() const;
 
     CategoryTabStrip* tabStrip() const { return m_tabs; }
     RecordListPane* listPane() const { return m_list; }
     RecordDetailPane* detailPane() const { return m_detail; }
+    RecordListSource* source() const { return m_source; }
+    SelectedRecord* selection() const { return m_selected; }
+    RecordActions* actions() const { return m_actions; }
 
     // Loading and selection.
     QCoro::Task<void> _loadPasswordsFromDB();
@@ -64,6 +67,7 @@ public:
     QCoro::Task<void> _updateDecryptedPassword();
     void selectRecord(const QString& id);
     void setPasswordVisible(bool visible);
+    void refreshDetail();
 
     // Row actions.
     QCoro::Task<void> _onReorder(QString id, int gap);
@@ -73,7 +77,7 @@ public:
     void _showAddPasswordDialog(QVariantMap prefill = {});
     QCoro::Task<void> _showEditPasswordDialog(QString id, QVariantMap prefill = {});
     void openAddress(const QString& id);
-    // Save handlers of the dialogs: encrypt, write, and on failure say so and reopen with the typed data.
+    // Save handlers of the dialogs: seal, write, and on failure say so and reopen with the typed data.
     QCoro::Task<bool> saveNewRecord(QVariantMap record);
     QCoro::Task<bool> saveEditedRecord(QString id, QVariantMap record, QString storedPasswordIfUnreadable);
 
@@ -89,6 +93,8 @@ public:
     QCoro::Task<void> removeTotpConfirmed(QString id);
     // One tick of the one-second refresh (the timer calls it; tests call it under a set clock).
     void totpTick();
+    // Opens the binding dialog once the selection's secrets are open.
+    void openTotpDialogWhenReady() { m_totpDialogPending = true; }
 
     void _showCustomToast(const QString& message, char16_t icon = 0, bool isError = false);
 
@@ -100,17 +106,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void followSharedState();
+    void followCategories();
     void _ensureValidSelection();
     QCoro::Task<void> _loadCategories();
-    void applyRows(RecordRows rows);
-    void refreshDetail();
-    void _startTotpTimer();
-    void _updateTotpCode();
-    void stopTotp();
     QString categoryName(const QVariant& categoryId) const;
-    bool canOpenDialog() const;
-    void whenUnlocked(std::function<void()> action);
     void notifySpreadsheetPending();
 
     const bool m_likedOnly;
@@ -119,37 +118,8 @@ private:
     CategoryTabStrip* m_tabs;
     RecordListPane* m_list;
     RecordDetailPane* m_detail;
-    RecordLoader m_loader;
-
-    std::optional<QString> m_lastCategoryId;
-    std::optional<QString> m_lastSearchQuery;
-    std::optional<int> m_lastDataVersion;
-    bool m_loadScheduled = false;
-    quint64 m_loadGeneration = 0;
-    int m_loadsLanded = 0;
-    struct Landed {
-        QString categoryId;
-        QString query;
-        int dataVersion = -1;
-        quint64 generation = 0;
-    } m_landed;
-
-    quint64 m_selectionGeneration = 0;
-    // Every column of the selected record, once read (the list rows hold only what the list shows).
-    std::optional<StoredRecord> m_selectedRecord;
-    bool m_secretsReady = false;
-    QString m_decryptedPassword;
-    bool m_passwordUnreadable = false;
-    bool m_passwordVisible = false;
-    QString m_decryptedTotpSecret;
-    bool m_totpBroken = false;
-    std::optional<QString> m_totpCode;
-    int m_totpSecondsLeft = 30;
-    qint64 m_totpStep = 0;
-    QTimer m_totpTimer;
+    RecordListSource* m_source;
+    SelectedRecord* m_selected;
+    RecordActions* m_actions;
     bool m_totpDialogPending = false;
-
-    bool m_reorderBusy = false;
-    bool m_loadSkipped = false; // a load landed while a move was being written
-    QList<std::function<void()>> m_afterUnlock;
 };

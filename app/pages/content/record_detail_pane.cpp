@@ -1,8 +1,10 @@
 #include "pages/content/record_detail_pane.h"
 
+#include "core/records/record_order.h"
+#include "core/records/record_text.h"
+#include "core/records/record_totp_clock.h"
 #include "pages/content/icon_button.h"
 #include "pages/content/menu_style.h"
-#include "pages/content/record_logic.h"
 #include "pages/content/site_avatar_view.h"
 #include "pages/content/totp_chip.h"
 #include "skin/app_theme.h"
@@ -136,7 +138,8 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     connect(m_heart, &QAbstractButton::clicked, this, &RecordDetailPane::likeClicked);
     connect(m_edit, &QAbstractButton::clicked, this, &RecordDetailPane::editClicked);
     connect(m_more, &QAbstractButton::clicked, this, [this] {
-        rebuildMenu(m_view.record.value(QStringLiteral("pinned")).toLongLong() == 1);
+        rebuildMenu(m_view.record.value(QStringLiteral("id")).toString(),
+                    m_view.record.value(QStringLiteral("pinned")).toLongLong() == 1);
         m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
     });
     connect(open, &QAbstractButton::clicked, this, &RecordDetailPane::openUrlClicked);
@@ -203,18 +206,18 @@ void RecordDetailPane::applySkin() {
     m_menu->restyle();
 }
 
-void RecordDetailPane::rebuildMenu(bool pinned) {
+void RecordDetailPane::rebuildMenu(const QString& id, bool pinned) {
     const SkinItem& skin = currentSkin();
     m_menu->restyle();
     addMenuEntry(m_menu, {MaterialIcon::copy_all, skin.textColor}, QStringLiteral("复制详情信息"),
-                 [this] { Q_EMIT copyAllClicked(); });
+                 [this, id] { Q_EMIT copyAllClicked(id); });
     m_menu->addSeparator();
     addMenuEntry(m_menu, pinMenuEntry(pinned), pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
-                 [this] { Q_EMIT pinClicked(); });
+                 [this, id] { Q_EMIT pinClicked(id); });
     addMenuEntry(m_menu, {MaterialIcon::shield, skin.textColor}, QStringLiteral("双重验证 (TOTP)"),
-                 [this] { Q_EMIT totpClicked(); });
+                 [this, id] { Q_EMIT menuTotpClicked(id); });
     addMenuEntry(m_menu, {MaterialIcon::delete_, kRedAccent, kRedAccent}, QStringLiteral("删除"),
-                 [this] { Q_EMIT deleteClicked(); });
+                 [this, id] { Q_EMIT deleteClicked(id); });
 }
 
 void RecordDetailPane::showView(const DetailView& view) {

@@ -48,17 +48,21 @@ Q_SIGNALS:
     void copyPasswordClicked();
     void openUrlClicked();
     void revealClicked();
-    void copyAllClicked();
-    void pinClicked();
+    // The "more" menu's entries, for the record the menu was opened on (the selection may have moved
+    // on while it was open).
+    void copyAllClicked(const QString& id);
+    void pinClicked(const QString& id);
+    void menuTotpClicked(const QString& id);
+    void deleteClicked(const QString& id);
+    // The one-time-code chip's "绑定 TOTP".
     void totpClicked();
-    void deleteClicked();
     void removeTotpClicked();
     void copyTotpClicked();
 
 private:
     void applySkin();
     QWidget* addSection(QVBoxLayout* column, const QString& label, QLabel*& value, QWidget* extra = nullptr);
-    void rebuildMenu(bool pinned);
+    void rebuildMenu(const QString& id, bool pinned);
 
     QWidget* m_empty;
     QWidget* m_scroll;

@@ -1,9 +1,13 @@
 #include "pages/content/record_list_model.h"
 
-#include "pages/content/record_logic.h"
+#include "core/records/record_order.h"
+#include "core/records/record_text.h"
+#include "core/records/record_totp_clock.h"
 #include "pages/content/site_icon_cache.h"
 
 #include <QImage>
+
+#include <algorithm>
 
 RecordListModel::RecordListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -91,6 +95,33 @@ void RecordListModel::removeRowAt(int row) {
     ++m_revision;
     m_waitingForIcon.clear();
     endRemoveRows();
+}
+
+void RecordListModel::insertRowAt(int row, const RecordRow& value) {
+    row = std::clamp(row, 0, int(m_rows.size()));
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.insert(row, value);
+    ++m_revision;
+    m_waitingForIcon.clear();
+    endInsertRows();
+}
+
+void RecordListModel::moveRowTo(int from, int to, const RecordRow& value) {
+    if (from < 0 || from >= m_rows.size())
+        return;
+    to = std::clamp(to, 0, int(m_rows.size()) - 1);
+    if (to == from) {
+        setRow(from, value);
+        return;
+    }
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to < from ? to : to + 1);
+    m_rows.move(from, to);
+    m_rows[to] = value;
+    ++m_revision;
+    m_waitingForIcon.clear();
+    endMoveRows();
+    const QModelIndex at = index(to);
+    Q_EMIT dataChanged(at, at);
 }
 
 int RecordListModel::indexOfId(const QString& id) const {

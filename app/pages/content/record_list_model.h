@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/content/record_row.h"
+#include "core/records/record_row.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -36,6 +36,10 @@ public:
     // Replaces one row in place.
     void setRow(int row, const RecordRow& value);
     void removeRowAt(int row);
+    void insertRowAt(int row, const RecordRow& value);
+    // Moves the row at from so that it ends up at to (counted without it) and replaces it with
+    // value; the view's current row follows it.
+    void moveRowTo(int from, int to, const RecordRow& value);
     // Raised by every change of the list; work done on a copy elsewhere checks it before landing.
     quint64 revision() const { return m_revision; }
 

@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "base/lockwren_error.h"
 #include "core/category_provider.h"
+#include "core/records/record_store.h"
 #include "core/spreadsheet_exchange.h"
 #include "core/xlsx/xlsx_writer.h"
 #include "desktop/file_dialogs.h"
@@ -64,7 +65,7 @@ QCoro::Task<std::optional<QString>> refreshAfterImport(const SpreadsheetActions:
             failure = errorText(e);
         }
     }
-    CategoryProvider::instance().notifyDataChanged();
+    RecordStore::instance().announceReplaced();
     co_return failure;
 }
 

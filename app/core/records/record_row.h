@@ -24,10 +24,14 @@ struct RecordRow {
         CategoryNull = 4,
         UpdateTimeNull = 8,
         CreatedTimeNull = 16,
+        PinnedNull = 32,
+        SortOrderNull = 64,
+        UpdateTimeTextNull = 128, // the list's own copy of update_time, kept for ordering
     };
 
     qint64 pinned = 0;
     qint64 sortOrder = 0;
+    qint64 rowid = 0; // SQLite's rowid: the last key of the list's order
     bool liked = false;
     quint8 nulls = 0;
 
@@ -37,11 +41,14 @@ struct RecordRow {
     QString id() const { return text(0, m_nameAt); }
     QString name() const { return text(m_nameAt, m_accountAt); }
     QString account() const { return text(m_accountAt, m_urlAt); }
-    QString url() const { return text(m_urlAt, int(m_texts.size())); }
-    bool hasUrl() const { return m_urlAt < m_texts.size(); }
+    QString url() const { return text(m_urlAt, m_updateAt); }
+    bool hasUrl() const { return m_urlAt < m_updateAt; }
+    // update_time as stored, in UTF-8: the list's order compares it as SQLite does (bytewise).
+    QByteArrayView updateTimeUtf8() const { return QByteArrayView(m_texts).sliced(m_updateAt); }
     // The id in UTF-8, to compare against many rows without converting each.
     QByteArrayView idUtf8() const { return QByteArrayView(m_texts).first(m_nameAt); }
-    void setTextsUtf8(QByteArrayView id, QByteArrayView name, QByteArrayView account, QByteArrayView url);
+    void setTextsUtf8(QByteArrayView id, QByteArrayView name, QByteArrayView account, QByteArrayView url,
+                      QByteArrayView updateTime = {});
 
     // The in-memory record map with what a list row knows; the columns it does not hold are empty.
     QVariantMap toRecord() const;
@@ -49,10 +56,11 @@ struct RecordRow {
 private:
     QString text(int from, int to) const;
 
-    QByteArray m_texts; // id, name, account and url, one after another
+    QByteArray m_texts; // id, name, account, url and update_time, one after another
     qint32 m_nameAt = 0;
     qint32 m_accountAt = 0;
     qint32 m_urlAt = 0;
+    qint32 m_updateAt = 0;
 };
 
 // Its members are all relocatable, so a growing list moves rows with one memory copy.
@@ -85,6 +93,13 @@ struct RecordQuery {
 // Filters: only liked records, one category ("all" for every one), a search text matched anywhere
 // in name, account, address or notes. "%" and "_" in the search text stay wildcards.
 RecordQuery buildRecordQuery(bool likedOnly, const QString& categoryId, const QString& search);
+// The same list's statement for one record: a row only when the list's filter admits that record.
+RecordQuery buildRecordQueryForId(bool likedOnly, const QString& categoryId, const QString& search,
+                                  const QString& id);
+
+// Whether a comes before b in the list's order: pinned first, then sort_order ascending, then the
+// latest update_time, then rowid (NULLs where SQLite puts them).
+bool listOrderLess(const RecordRow& a, const RecordRow& b);
 
 // Runs the query on the database thread and turns each row into a RecordRow there. Columns with
 // NULL or values of an unexpected type load as the neutral value. With cancelled given, the read

@@ -1,4 +1,4 @@
-#include "pages/content/record_row.h"
+#include "core/records/record_row.h"
 
 #include "core/database/sqlite_connection.h"
 
@@ -7,7 +7,11 @@
 namespace {
 const QString kAll = QStringLiteral("all");
 // The columns a list row holds, in this order; readRow() reads them from column `first` on.
-const QString kRowColumns = QStringLiteral("id, name, account, url, liked, pinned, sort_order");
+const QString kRowColumns =
+    QStringLiteral("id, name, account, url, liked, pinned, sort_order, update_time, rowid");
+constexpr int kStoredFrom = 9; // the first column after kRowColumns
+const QString kListOrder =
+    QStringLiteral(" ORDER BY pinned DESC, sort_order ASC, update_time DESC, rowid ASC");
 
 QVariant textOrNull(const QString& text, bool isNull) {
     return isNull ? QVariant() : QVariant(text);
@@ -15,16 +19,23 @@ QVariant textOrNull(const QString& text, bool isNull) {
 
 RecordRow readRow(const SqliteRow& r) {
     RecordRow row;
-    row.setTextsUtf8(r.utf8(0), r.utf8(1), r.utf8(2), r.utf8(3));
+    row.setTextsUtf8(r.utf8(0), r.utf8(1), r.utf8(2), r.utf8(3), r.utf8(7));
     // Only a stored 1 counts as liked (2, words and NULL do not).
     row.liked = r.isInteger(4) && r.integer(4) == 1;
     row.pinned = r.integer(5);
     row.sortOrder = r.integer(6);
+    row.rowid = r.integer(8);
     quint8 nulls = 0;
     if (r.isNull(1))
         nulls |= RecordRow::NameNull;
     if (r.isNull(2))
         nulls |= RecordRow::AccountNull;
+    if (r.isNull(5))
+        nulls |= RecordRow::PinnedNull;
+    if (r.isNull(6))
+        nulls |= RecordRow::SortOrderNull;
+    if (r.isNull(7))
+        nulls |= RecordRow::UpdateTimeTextNull;
     row.nulls = nulls;
     return row;
 }
@@ -63,11 +74,12 @@ RecordRow::RecordRow(const QString& id, const QString& name, const QString& acco
 }
 
 void RecordRow::setTextsUtf8(QByteArrayView id, QByteArrayView name, QByteArrayView account,
-                             QByteArrayView url) {
+                             QByteArrayView url, QByteArrayView updateTime) {
     // Sized once: a row's block never grows afterwards.
-    QByteArray texts(id.size() + name.size() + account.size() + url.size(), Qt::Uninitialized);
+    QByteArray texts(id.size() + name.size() + account.size() + url.size() + updateTime.size(),
+                     Qt::Uninitialized);
     char* out = texts.data();
-    for (QByteArrayView part : {id, name, account, url}) {
+    for (QByteArrayView part : {id, name, account, url, updateTime}) {
         if (!part.isEmpty())
             std::memcpy(out, part.data(), size_t(part.size()));
         out += part.size();
@@ -76,6 +88,7 @@ void RecordRow::setTextsUtf8(QByteArrayView id, QByteArrayView name, QByteArrayV
     m_nameAt = qint32(id.size());
     m_accountAt = m_nameAt + qint32(name.size());
     m_urlAt = m_accountAt + qint32(account.size());
+    m_updateAt = m_urlAt + qint32(url.size());
 }
 
 QString RecordRow::text(int from, int to) const {
@@ -102,8 +115,42 @@ RecordQuery buildRecordQuery(bool likedOnly, const QString& categoryId, const QS
         query.args << pattern << pattern << pattern << pattern;
     }
     query.sql = QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM password WHERE ") + where +
-                QStringLiteral(" ORDER BY pinned DESC, sort_order ASC, update_time DESC");
+                kListOrder;
     return query;
+}
+
+RecordQuery buildRecordQueryForId(bool likedOnly, const QString& categoryId, const QString& search,
+                                  const QString& id) {
+    RecordQuery query = buildRecordQuery(likedOnly, categoryId, search);
+    query.sql.replace(kListOrder, QStringLiteral(" AND id = ?"));
+    query.args << id;
+    return query;
+}
+
+bool listOrderLess(const RecordRow& a, const RecordRow& b) {
+    // SQLite sorts NULL below every number: last under DESC, first under ASC.
+    const bool aPinnedNull = a.nulls & RecordRow::PinnedNull;
+    const bool bPinnedNull = b.nulls & RecordRow::PinnedNull;
+    if (aPinnedNull != bPinnedNull)
+        return bPinnedNull;
+    if (!aPinnedNull && a.pinned != b.pinned)
+        return a.pinned > b.pinned;
+    const bool aOrderNull = a.nulls & RecordRow::SortOrderNull;
+    const bool bOrderNull = b.nulls & RecordRow::SortOrderNull;
+    if (aOrderNull != bOrderNull)
+        return aOrderNull;
+    if (!aOrderNull && a.sortOrder != b.sortOrder)
+        return a.sortOrder < b.sortOrder;
+    const bool aTimeNull = a.nulls & RecordRow::UpdateTimeTextNull;
+    const bool bTimeNull = b.nulls & RecordRow::UpdateTimeTextNull;
+    if (aTimeNull != bTimeNull)
+        return bTimeNull;
+    if (!aTimeNull) {
+        const int byTime = a.updateTimeUtf8().compare(b.updateTimeUtf8());
+        if (byTime != 0)
+            return byTime > 0;
+    }
+    return a.rowid < b.rowid;
 }
 
 std::optional<RecordRows> readRecordRows(SqliteConnection& db, const RecordQuery& query,
@@ -129,17 +176,18 @@ std::optional<StoredRecord> readStoredRecord(SqliteConnection& db, const QString
     db.forEachRow(sql, {id}, [&found](const SqliteRow& r) {
         StoredRecord record;
         record.row = readRow(r);
-        record.password = r.text(7);
-        record.notes = r.text(8);
-        record.categoryId = r.text(9);
-        record.updateTime = r.text(10);
-        record.createdTime = r.text(11);
-        record.totpSecret = r.text(12);
-        if (r.isNull(9))
+        const int c = kStoredFrom;
+        record.password = r.text(c);
+        record.notes = r.text(c + 1);
+        record.categoryId = r.text(c + 2);
+        record.updateTime = r.text(c + 3);
+        record.createdTime = r.text(c + 4);
+        record.totpSecret = r.text(c + 5);
+        if (r.isNull(c + 2))
             record.row.nulls |= RecordRow::CategoryNull;
-        if (r.isNull(10))
+        if (r.isNull(c + 3))
             record.row.nulls |= RecordRow::UpdateTimeNull;
-        if (r.isNull(11))
+        if (r.isNull(c + 4))
             record.row.nulls |= RecordRow::CreatedTimeNull;
         found = std::move(record);
     });

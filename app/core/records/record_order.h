@@ -1,32 +1,15 @@
 #pragma once
 
-#include "pages/content/record_row.h"
+#include "core/records/record_row.h"
 
-#include <QDateTime>
 #include <QString>
-#include <QVariantMap>
 
-// The record page's rules that need no widgets.
+// Where records stand in a list: selection after a load, and moves by drag or key.
 namespace RecordLogic {
 
 // The index of the record to select after a load: the one with keepId, else the first; -1 when empty.
 int selectionAfterLoad(const RecordRows& rows, const QString& keepId);
 int indexOfId(const RecordRows& rows, const QString& id);
-
-// A stored timestamp for display: "yyyy-MM-dd HH:mm:ss" local time; "未知时间" when empty; any text
-// that is not an ISO-8601 date-time unchanged.
-QString formatTime(const QString& stored);
-
-// The text "复制详情信息" puts on the clipboard.
-QString detailsText(const QVariantMap& record, const QString& decryptedPassword);
-
-// Seconds left in the 30-second step of a local time (30 at :00 and :30, 1 at :29 and :59).
-int totpSecondsLeft(const QDateTime& now);
-// The 30-second step since the epoch; the code changes exactly when it does.
-qint64 totpStep(qint64 msSinceEpoch);
-
-// Whether a record's address may be opened: after normalising, http or https with a host.
-bool isOpenableAddress(const QString& url);
 
 // One row whose stored order or pinned state a reorder changes.
 struct OrderChange {
@@ -48,6 +31,9 @@ ReorderPlan moveRow(const RecordRows& rows, int from, int to);
 // The changes of a move from `before` (the row at from) to `after` (that row at newIndex), as
 // planReorder gives them; made apart because a long view takes a while.
 QList<OrderChange> orderChanges(const RecordRows& before, const RecordRows& after, int from, int newIndex);
+
+// Where row belongs in rows that are in the list's order (listOrderLess): after its equals.
+int insertPosition(const RecordRows& rows, const RecordRow& row);
 
 // Pinned first, then sort_order ascending; stable.
 void sortByPinned(RecordRows& rows);

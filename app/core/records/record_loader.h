@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/content/record_row.h"
+#include "core/records/record_row.h"
 
 #include <QFuture>
 

@@ -1,7 +1,8 @@
-#include "pages/content/record_loader.h"
+#include "core/records/record_loader.h"
 
 #include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
+#include "desktop/memory_trim.h"
 
 #include <QFuture>
 #include <QHash>
@@ -77,6 +78,9 @@ QCoro::Task<void> runShared(std::shared_ptr<RecordLoader::Shared> shared,
     promise->finish();
 }
 
+// A list this long leaves enough freed heap behind to be worth handing back.
+constexpr qsizetype kTrimAfterRows = 2000;
+
 QThreadPool& releasePool() {
     static QThreadPool pool;
     pool.setMaxThreadCount(1);
@@ -97,8 +101,13 @@ void RecordLoader::letGo() {
     // An ended load's rows may be held by it alone now (the page's list moved on to a copy): its
     // last holder lets go on a worker, as a large list takes a while to free.
     if (m_current.use_count() == 1 && m_current->future.isFinished()) {
-        (void)QtConcurrent::run(&releasePool(),
-                                [shared = std::move(m_current)]() mutable { shared.reset(); });
+        (void)QtConcurrent::run(&releasePool(), [shared = std::move(m_current)]() mutable {
+            const bool large = shared->future.resultCount() > 0 && shared->future.result() &&
+                               shared->future.result()->rows.size() >= kTrimAfterRows;
+            shared.reset();
+            if (large)
+                MemoryTrim::giveBack();
+        });
     }
     m_current.reset();
 }
@@ -130,7 +139,12 @@ QFuture<std::optional<RecordLoader::Outcome>> RecordLoader::load(const RecordQue
 void RecordLoader::releaseLater(RecordRows rows) {
     if (rows.isEmpty())
         return;
-    (void)QtConcurrent::run(&releasePool(), [rows = std::move(rows)]() mutable { rows = RecordRows(); });
+    (void)QtConcurrent::run(&releasePool(), [rows = std::move(rows)]() mutable {
+        const bool large = rows.size() >= kTrimAfterRows;
+        rows = RecordRows();
+        if (large)
+            MemoryTrim::giveBack();
+    });
 }
 
 int RecordLoader::queriesRun() {

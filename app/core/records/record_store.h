@@ -1,0 +1,98 @@
+#pragma once
+
+#include "base/lockwren_error.h"
+#include "core/database/db_helper.h"
+#include "core/records/record_order.h"
+#include "core/records/record_row.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+// The failure of an operation on a record that is no longer stored.
+class RecordGone : public LockwrenError {
+public:
+    RecordGone() : LockwrenError(QStringLiteral("记录已不存在")) {}
+};
+
+// The one owner of the password table: its statements, and the sealing and opening of its secret
+// fields. Pages call it with plain texts and listen to what changed. Every change ends with one
+// raised data version of the category state; the change itself travels in the signals first.
+//
+// An operation on a record that is gone writes nothing, reports recordRemoved for it (so lists let
+// it go) and fails with "记录已不存在".
+class RecordStore : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordStore(QObject* parent = nullptr);
+    // The one instance of the run, created on first use.
+    static RecordStore& instance();
+
+    // One record opened: its stored columns and its secrets in plain text. A stored text that looks
+    // sealed but does not open is kept as the plain text too (shown and copied as stored), and
+    // flagged.
+    struct OpenedRecord {
+        StoredRecord stored;
+        QString password;
+        bool passwordUnreadable = false;
+        QString totpSecret; // "" when a stored secret did not open: it never makes codes
+        bool totpUnreadable = false;
+    };
+
+    // Lists. The rows of a list come from RecordLoader with buildRecordQuery; this reads one row of
+    // such a list, or none when the list's filter no longer admits the record (or it is gone).
+    QCoro::Task<std::optional<RecordRow>> readListRow(bool likedOnly, QString categoryId, QString search,
+                                                      QString id);
+    // Every column of one record as stored, or none.
+    QCoro::Task<std::optional<StoredRecord>> readRecord(QString id);
+    QCoro::Task<std::optional<OpenedRecord>> openRecord(QString id);
+
+    // Changes. record is an in-memory record map with the plain password under realPassword.
+    QCoro::Task<void> addRecord(QVariantMap record);
+    // Writes what the edit dialog owns (not liked, order, pin or one-time secret). A password that
+    // could not be opened and was handed back unchanged stays exactly as stored.
+    QCoro::Task<void> updateRecord(QString id, QVariantMap record, QString storedPasswordIfUnreadable);
+    QCoro::Task<void> setLiked(QString id, bool liked);
+    // Flips pinned (1 to 0, anything else to 1) and returns the new value.
+    QCoro::Task<qint64> togglePin(QString id);
+    // An empty secret removes the binding.
+    QCoro::Task<void> setTotpSecret(QString id, QString plainSecret);
+    QCoro::Task<void> deleteRecord(QString id);
+    // Writes the moves of a reorder in one transaction: all of them or, on failure, none.
+    QCoro::Task<void> reorder(QList<RecordLogic::OrderChange> changes);
+
+    // Bulk: the export reads every record as stored; the import writes its batches and says when
+    // it is over (whatever its outcome: rows stored before a failure are in the vault).
+    QCoro::Task<void> readForExport(qsizetype blockRows, DBHelper::ExportBlockHandler onBlock);
+    QCoro::Task<bool> hasStoredPasswords();
+    QCoro::Task<QStringList> recordIds();
+    QCoro::Task<qint64> writeBatch(QList<SqlStatement> statements);
+    void announceReplaced();
+
+    // How many records each category id holds ("" for none), from one grouped query.
+    QCoro::Task<QHash<QString, int>> countByCategory();
+
+    // Whether a raised data version came with a change signal of this store (listeners that
+    // applied the change need not reload for it).
+    bool announced(int dataVersion) const { return dataVersion == m_announcedVersion; }
+
+    // A reorder larger than this reports recordsReplaced rather than one signal per record.
+    static constexpr int kLargestReorderAsChanges = 64;
+
+Q_SIGNALS:
+    void recordChanged(const QString& id);
+    void recordRemoved(const QString& id);
+    void recordAdded(const QString& id);
+    void recordsReplaced();
+
+private:
+    void announce();
+    // Reports a record found gone and fails.
+    [[noreturn]] void gone(const QString& id);
+
+    int m_announcedVersion = -1;
+};

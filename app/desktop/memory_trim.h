@@ -1,0 +1,8 @@
+#pragma once
+
+// Hands freed heap back to the system. glibc keeps the memory of a large freed list (thousands of
+// small blocks) mapped in its arenas for reuse; the program's size would then stay at its largest
+// list. Elsewhere the allocator returns it on its own and this does nothing.
+namespace MemoryTrim {
+void giveBack();
+} // namespace MemoryTrim
