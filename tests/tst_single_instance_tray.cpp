@@ -11,8 +11,14 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 QString stateOf(RunningProgram& program, const char* key) {
@@ -97,6 +103,41 @@ private Q_SLOTS:
         // It listens in the killed program's place.
         QCOMPARE(startAgain().exitCode, 0);
         QTRY_COMPARE(stateOf(next, "visible"), QStringLiteral("1"));
+    }
+
+    // Anyone of this user can connect to the socket: connections that send nothing are closed after
+    // the idle time, and those beyond the cap at once; a real request is still served.
+    void idleConnectionsAreClosedAndCapped() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        SingleInstance instance(folder.path());
+        instance.setIdleTimeoutMs(1000);
+        QVERIFY(instance.claim());
+        QSignalSpy activations(&instance, &SingleInstance::activationRequested);
+        const QString name = SingleInstance::serverName(folder.path());
+        constexpr int kExtra = 4;
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < SingleInstance::kMaxConnections + kExtra; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(name);
+            QVERIFY(idle.back()->waitForConnected(1000));
+        }
+        auto closed = [&] {
+            int count = 0;
+            for (const auto& socket : idle)
+                count += socket->state() == QLocalSocket::UnconnectedState;
+            return count;
+        };
+        QTRY_COMPARE(instance.openConnections(), SingleInstance::kMaxConnections);
+        QTRY_COMPARE(closed(), kExtra);
+        QTRY_COMPARE(instance.openConnections(), 0);
+        QTRY_COMPARE(closed(), int(idle.size()));
+
+        QLocalSocket asker;
+        asker.connectToServer(name);
+        QVERIFY(asker.waitForConnected(1000));
+        asker.write("show\n");
+        QTRY_COMPARE(activations.count(), 1);
     }
 
     void anotherDataFolderRunsItsOwnProgram() {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #ifdef Q_OS_WIN
 #include <QtGlobal>
@@ -77,9 +78,32 @@ bool SingleInstance::handOver() {
     return true;
 }
 
+int SingleInstance::openConnections() const {
+    int open = 0;
+    for (const QLocalSocket* socket :
+         m_server.findChildren<QLocalSocket*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (socket->state() != QLocalSocket::UnconnectedState)
+            ++open;
+    }
+    return open;
+}
+
 void SingleInstance::serve() {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        // The new one counts itself.
+        if (openConnections() > kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        idle->start(m_idleTimeoutMs);
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             if (!socket->canReadLine()) {
                 // Only a short request line is ever expected.
