@@ -9,6 +9,7 @@
 #include "pages/content/music_split_page.h"
 #include "pages/content/record_detail_pane.h"
 #include "pages/content/record_form.h"
+#include "pages/health_page.h"
 #include "pages/home.h"
 #include "pages/login_page.h"
 #include "pages/master_password_page.h"
@@ -88,9 +89,9 @@ private Q_SLOTS:
         QTest::qWait(0); // let deferred deletions run
     }
 
-    void pageStackHoldsTwelvePagesInOrder() {
+    void pageStackHoldsThirteenPagesInOrder() {
         QStackedWidget* stack = home->pageStack();
-        QCOMPARE(stack->count(), 12);
+        QCOMPARE(stack->count(), 13);
         auto records = [&](int i) { return qobject_cast<MusicSplitPage*>(home->page(i)); };
         QVERIFY(records(0) && !records(0)->likedOnly() && !records(0)->recentOnly());
         QVERIFY(qobject_cast<CategoryPage*>(home->page(1)));
@@ -104,6 +105,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LoginPage*>(home->page(9)));
         QVERIFY(qobject_cast<ProfilePage*>(home->page(10)));
         QVERIFY(qobject_cast<MasterPasswordPage*>(home->page(11)));
+        QVERIFY(qobject_cast<HealthPage*>(home->page(12)));
         QCOMPARE(stack->currentIndex(), 0);
         QCOMPARE(home->windowTitle(), QStringLiteral("Lockwren"));
     }

@@ -23,7 +23,7 @@ private Q_SLOTS:
         QTest::newRow("phone number") << "13912345678" << true << "仅数字";
         QTest::newRow("random mobile number") << "15927384610" << true << "仅数字";
         QTest::newRow("mobile number with initials") << "Lw15927384610" << true << "含手机号";
-        QTest::newRow("keyboard row") << "asdfghjkl;" << true << "键盘连续键";
+        QTest::newRow("keyboard rows") << "hjkl;yuiop" << true << "键盘连续键";
         QTest::newRow("keyboard columns") << "1qaz2wsx3edc" << true << "含常见密码";
         QTest::newRow("digits only") << "20240817" << true << "仅数字";
         QTest::newRow("too short") << "k#8Lp2" << true << "过短";

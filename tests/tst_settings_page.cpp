@@ -79,17 +79,18 @@ private Q_SLOTS:
     void cleanupTestCase() { page.reset(); }
 
     void itemsInOrder() {
-        const QStringList titles{"语言语言", "主密码修改", "自动锁屏", "关于应用",
+        const QStringList titles{"语言语言", "主密码修改", "自动锁屏", "备份与恢复", "关于应用",
                                  "软件介绍", "使用说明",   "反馈邮箱", "QQ 反馈群"};
         const QStringList subtitles{"简体中文",
                                     "定期修改主密码以保障账户安全",
                                     "在闲置一段时间后自动锁定",
+                                    "查看、创建和恢复保险库的备份",
                                     "版本 v1.0.0",
                                     "了解密码管理器的核心功能",
                                     "快速上手，掌握加密与锁屏机制",
                                     FeedbackSettings::emailAddress(),
                                     "群号：" + FeedbackSettings::groupNumber()};
-        const QList<bool> chevrons{true, true, false, true, true, true, false, false};
+        const QList<bool> chevrons{true, true, false, true, true, true, true, false, false};
         QStringList shownTitles, shownSubtitles;
         QList<bool> shownChevrons;
         for (SettingsRow* row : page->rows()) {

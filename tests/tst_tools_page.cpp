@@ -24,15 +24,17 @@ private Q_SLOTS:
 
     void cleanup() { page.reset(); }
 
-    void theCalculatorIsTheOnlyTool() {
+    void theCalculatorAndTheHealthCheck() {
         const QList<ToolEntry> tools = ToolsPage::tools();
-        QCOMPARE(tools.size(), 1);
+        QCOMPARE(tools.size(), 2);
         QCOMPARE(tools[0].title, QStringLiteral("计算器"));
         QCOMPARE(tools[0].desc, QStringLiteral("一个简单的计算器工具"));
         QCOMPARE(int(tools[0].icon), int(MaterialIcon::calculate));
         QVERIFY(tools[0].iconStyle == IconStyle::Outlined);
-        QCOMPARE(page->grid()->cards().size(), 1);
+        QCOMPARE(tools[1].title, QStringLiteral("密码体检"));
+        QCOMPARE(page->grid()->cards().size(), 2);
         QCOMPARE(page->grid()->cards()[0]->text(), QStringLiteral("计算器"));
+        QCOMPARE(page->grid()->cards()[1]->text(), QStringLiteral("密码体检"));
         bool heading = false;
         for (QLabel* label : page->findChildren<QLabel*>())
             heading = heading || label->text() == QStringLiteral("工具箱");

@@ -9,6 +9,7 @@
 #include "pages/category_page.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/spreadsheet_actions.h"
+#include "pages/health_page.h"
 #include "pages/lock_screen_page.h"
 #include "pages/login_page.h"
 #include "pages/master_password_page.h"
@@ -110,10 +111,25 @@ void HomePage::buildPages() {
         new LoginPage(),
         new ProfilePage(),
         new MasterPasswordPage(),
+        new HealthPage(),
     };
     Q_ASSERT(pages.size() == kPageCount);
     for (QWidget* page : pages)
         m_stack->addWidget(page);
+    // A finding of the health check shows its record in the list of all records.
+    connect(static_cast<HealthPage*>(pages[HealthPage::kPageIndex]), &HealthPage::recordChosen, this,
+            [this](const QString& id) { showRecord(id); });
+}
+
+QCoro::Task<void> HomePage::showRecord(QString id) {
+    QPointer<MusicSplitPage> records(static_cast<MusicSplitPage*>(page(0)));
+    CategoryProvider& state = CategoryProvider::instance();
+    state.setSelectedCategoryId(QStringLiteral("all"));
+    state.setSearchQuery(QString());
+    state.setTabIndex(0);
+    co_await records->_loadPasswordsFromDB();
+    if (records)
+        records->selectRecord(id);
 }
 
 QWidget* HomePage::page(int index) const {

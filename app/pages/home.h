@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,7 +16,7 @@ struct UpdateInfo;
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPageCount = 12;
+    static constexpr int kPageCount = 13;
     enum Page {
         AllRecords = 0,
         Categories = 1,
@@ -29,6 +30,7 @@ public:
         Login = 9,
         Profile = 10,
         MasterPassword = 11,
+        Health = 12,
     };
 
     explicit HomePage(QWidget* parent = nullptr);
@@ -37,6 +39,8 @@ public:
     MelodriftLeftMenu* leftMenu() const { return m_leftMenu; }
     QStackedWidget* pageStack() const { return m_stack; }
     QWidget* page(int index) const;
+    // Switches to the list of all records and selects the record there.
+    QCoro::Task<void> showRecord(QString id);
     // The lock screen while locked, else nullptr.
     LockScreenPage* lockScreen() const;
     bool hasDrawnFirstFrame() const { return m_firstFrameDrawn; }

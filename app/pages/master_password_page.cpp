@@ -15,11 +15,13 @@
 #include "widgets/message_bar.h"
 #include "widgets/page_parts.h"
 #include "widgets/password_field.h"
+#include "widgets/password_strength_meter.h"
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -67,6 +69,9 @@ MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
     m_currentRow = labelledField(QStringLiteral("当前密码"), m_current);
     fields->addWidget(m_currentRow);
     fields->addWidget(labelledField(QStringLiteral("新密码"), m_new));
+    m_strength = new PasswordStrengthMeter(column);
+    fields->addWidget(m_strength);
+    connect(m_new->lineEdit(), &QLineEdit::textChanged, m_strength, &PasswordStrengthMeter::setPassword);
     fields->addWidget(labelledField(QStringLiteral("确认新密码"), m_confirm));
 
     auto* warning = new QLabel(

@@ -6,6 +6,7 @@
 class FlatButton;
 class HoverButton;
 class PasswordField;
+class PasswordStrengthMeter;
 
 // Page 11: sets the first master password or changes it. Three fields share one flag that hides
 // or reveals all of them; the current-password field exists only while a master password is set.
@@ -18,6 +19,7 @@ public:
     PasswordField* newField() const { return m_new; }
     PasswordField* confirmField() const { return m_confirm; }
     FlatButton* updateButton() const { return m_update; }
+    PasswordStrengthMeter* strengthMeter() const { return m_strength; }
     HoverButton* backButton() const { return m_back; }
     bool isObscured() const { return m_hidden; }
     bool isCurrentFieldShown() const;
@@ -44,5 +46,6 @@ private:
     PasswordField* m_current;
     PasswordField* m_new;
     PasswordField* m_confirm;
+    PasswordStrengthMeter* m_strength;
     FlatButton* m_update;
 };

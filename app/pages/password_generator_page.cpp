@@ -1,5 +1,7 @@
 #include "pages/password_generator_page.h"
 
+#include "utils/generator_choice.h"
+
 #include "desktop/secret_clipboard.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
@@ -175,6 +177,8 @@ void PasswordGeneratorPage::setClass(int index, bool on) {
 }
 
 void PasswordGeneratorPage::_generatePassword() {
+    // Every option change passes through here; the record dialogs' "生成" uses the same options.
+    GeneratorChoice::set(m_options);
     m_password = PasswordGenerator::generate(m_options);
     render();
 }

@@ -4,6 +4,7 @@
 #include "core/feedback_settings.h"
 #include "core/security_provider.h"
 #include "core/update_service.h"
+#include "pages/backups_dialog.h"
 #include "pages/settings_dialogs.h"
 #include "pages/settings_row.h"
 #include "skin/app_theme.h"
@@ -83,6 +84,9 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
             [] { CategoryProvider::instance().setTabIndex(kMasterPasswordPage); });
     addRow(MaterialIcon::timer, IconStyle::Outlined, QStringLiteral("自动锁屏"),
            QStringLiteral("在闲置一段时间后自动锁定"), m_autoLock);
+    SettingsRow* backups = addRow(MaterialIcon::backup, IconStyle::Outlined, QStringLiteral("备份与恢复"),
+                                  QStringLiteral("查看、创建和恢复保险库的备份"));
+    connect(backups, &QAbstractButton::clicked, this, [this] { BackupsDialog::open(this); });
 
     addSection(QStringLiteral("账户"));
     addRow(MaterialIcon::info_outline, IconStyle::Filled, QStringLiteral("关于应用"),

@@ -119,6 +119,9 @@ QList<ToolEntry> ToolsPage::tools() {
         {QStringLiteral("计算器"), MaterialIcon::calculate, IconStyle::Outlined,
          QStringLiteral("一个简单的计算器工具"),
          [] { CategoryProvider::instance().setTabIndex(kCalculatorPage); }},
+        {QStringLiteral("密码体检"), MaterialIcon::shield, IconStyle::Outlined,
+         QStringLiteral("找出弱密码、重复和过期的密码"),
+         [] { CategoryProvider::instance().setTabIndex(kHealthPage); }},
     };
 }
 

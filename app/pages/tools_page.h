@@ -67,6 +67,7 @@ class ToolsPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCalculatorPage = 6;
+    static constexpr int kHealthPage = 12;
 
     explicit ToolsPage(QWidget* parent = nullptr);
 

@@ -34,6 +34,7 @@ inline constexpr char16_t shield = 0xe9e0;
 inline constexpr char16_t refresh = 0xe5d5;
 inline constexpr char16_t content_copy = 0xe14d;
 inline constexpr char16_t calculate = 0xea5f;
+inline constexpr char16_t backup = 0xe864;
 inline constexpr char16_t add = 0xe145;
 inline constexpr char16_t delete_ = 0xe872; // "delete", the bin
 inline constexpr char16_t category = 0xe574;

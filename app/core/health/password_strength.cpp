@@ -26,14 +26,52 @@ struct Matched {
     QList<Piece> pieces;
 };
 
+// utf8 in lower case with common look-alike digits and signs read as letters ("w0a1n1" as
+// "woaini"); i and l both stand behind "1".
+QList<QByteArray> readings(const QByteArray& utf8) {
+    QByteArray asI = utf8.toLower();
+    QByteArray asL = asI;
+    for (qsizetype i = 0; i < asI.size(); ++i) {
+        const char c = asI[i];
+        const char to = c == '0'                 ? 'o'
+                        : c == '3'               ? 'e'
+                        : (c == '4' || c == '@') ? 'a'
+                        : (c == '5' || c == '$') ? 's'
+                        : c == '7'               ? 't'
+                        : c == '!'               ? 'i'
+                                                 : 0;
+        if (to) {
+            asI[i] = to;
+            asL[i] = to;
+        } else if (c == '1') {
+            asI[i] = 'i';
+            asL[i] = 'l';
+        }
+    }
+    return {utf8.toLower(), asI, asL};
+}
+
 Matched match(const QByteArray& utf8) {
+    // zxcvbn works through every word of the user dictionary on each call, which costs more than the
+    // rest of the estimate: only the entries the password can hold are handed in, in list order.
+    const QList<QByteArray> forms = readings(utf8);
+    QList<const char*> words;
+    const char* const* all = CommonPasswords::instance().dictionary();
+    for (const char* const* word = all; *word; ++word) {
+        const QByteArrayView entry(*word);
+        if (std::any_of(forms.begin(), forms.end(),
+                        [&](const QByteArray& form) { return form.contains(entry); }))
+            words.append(*word);
+    }
+    words.append(nullptr);
     Matched out;
     ZxcMatch_t* info = nullptr;
-    out.bits = ZxcvbnMatch(utf8.constData(),
-                           const_cast<const char**>(CommonPasswords::instance().dictionary()), &info);
+    out.bits = ZxcvbnMatch(utf8.constData(), words.data(), &info);
     for (const ZxcMatch_t* m = info; m; m = m->Next)
         out.pieces.append({m->Begin, m->Length, ZxcTypeMatch_t(m->Type & ~MULTIPLE_MATCH)});
     ZxcvbnFreeInfo(info);
+    for (QByteArray form : forms)
+        form.fill('\0');
     return out;
 }
 

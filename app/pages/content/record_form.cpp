@@ -5,10 +5,12 @@
 #include "skin/contrast.h"
 #include "skin/skin_look.h"
 #include "skin/skin_provider.h"
+#include "utils/generator_choice.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
+#include "widgets/password_strength_meter.h"
 #include "widgets/skin_label.h"
 
 #include <QAbstractItemView>
@@ -284,6 +286,7 @@ RecordForm::RecordForm(const QString& notesHint, QWidget* parent)
                                     QStringLiteral("账号"), this)),
       m_password(new RecordTextField(RecordTextField::Kind::Password, RecordIcon::lock,
                                      QStringLiteral("密码"), this)),
+      m_strength(new PasswordStrengthMeter(this)), m_generate(new FlatButton(QStringLiteral("生成"), this)),
       m_url(new RecordTextField(RecordTextField::Kind::Growing, RecordIcon::link, QStringLiteral("网址"),
                                 this)),
       m_category(new CategoryChoice(this)),
@@ -291,9 +294,29 @@ RecordForm::RecordForm(const QString& notesHint, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kSpacing);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_name, m_account, m_password, m_url, m_category, m_notes})
+    auto* strengthRow = new QHBoxLayout();
+    strengthRow->setContentsMargins(0, 0, 0, 0);
+    strengthRow->addWidget(m_strength, 1, Qt::AlignVCenter);
+    strengthRow->addWidget(m_generate, 0, Qt::AlignVCenter);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_account, m_password}) {
         layout->addWidget(w);
+    }
+    layout->addLayout(strengthRow);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_url, m_category, m_notes})
+        layout->addWidget(w);
+    m_generate->setPadding(12, 4);
+    m_generate->setRadius(6);
+    followSkin(m_generate, [this] {
+        const SkinItem& skin = currentSkin();
+        m_generate->setColors(skin.inputFillColor, skin.accentColor, skin.hoverColor);
+    });
+    connect(m_password, &RecordTextField::textChanged, this,
+            [this] { m_strength->setPassword(m_password->text()); });
+    connect(m_generate, &QAbstractButton::clicked, this, [this] {
+        const QString drawn = PasswordGenerator::generate(GeneratorChoice::current());
+        if (!drawn.isEmpty())
+            m_password->setText(drawn);
+    });
     for (RecordTextField* field : {m_name, m_account, m_password, m_url, m_notes})
         connect(field, &RecordTextField::submitRequested, this, &RecordForm::submitRequested);
     connect(m_password, &RecordTextField::eyeClicked, this,

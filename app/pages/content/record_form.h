@@ -8,6 +8,7 @@
 
 class FlatButton;
 class HoverButton;
+class PasswordStrengthMeter;
 class QLineEdit;
 class QTextEdit;
 
@@ -111,6 +112,10 @@ public:
     RecordTextField* urlField() const { return m_url; }
     RecordTextField* notesField() const { return m_notes; }
     CategoryChoice* categoryChoice() const { return m_category; }
+    // Under the password: its strength while typed, and "生成", which fills in a password drawn with
+    // the generator page's current options.
+    PasswordStrengthMeter* strengthMeter() const { return m_strength; }
+    FlatButton* generateButton() const { return m_generate; }
 
     // Offers every category whose id is not "all", in order.
     void setCategories(const QList<QVariantMap>& categories);
@@ -133,6 +138,8 @@ private:
     RecordTextField* m_name;
     RecordTextField* m_account;
     RecordTextField* m_password;
+    PasswordStrengthMeter* m_strength;
+    FlatButton* m_generate;
     RecordTextField* m_url;
     CategoryChoice* m_category;
     RecordTextField* m_notes;
