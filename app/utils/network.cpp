@@ -69,9 +69,14 @@ QCoro::Task<void> Network::readBody(QNetworkReply* reply, qint64 maxBytes,
     auto stream = qCoro(reply);
     qint64 received = 0;
     for (;;) {
+        // An aborted reply is closed but may still report buffered bytes it no longer gives out.
+        if (!reply->isOpen())
+            break;
         if (reply->bytesAvailable() > 0) {
             // One byte more than allowed is enough to know the body is too large.
             const QByteArray chunk = reply->read(std::min(reply->bytesAvailable(), maxBytes - received + 1));
+            if (chunk.isEmpty())
+                break;
             received += chunk.size();
             if (received > maxBytes) {
                 reply->abort();

@@ -130,6 +130,17 @@ void RecordListSource::showRows(RecordRows rows) {
 
 void RecordListSource::setReorderBusy(bool busy) {
     m_reorderBusy = busy;
+    if (busy)
+        return;
+    // Read again now that the move is stored: a row read before or during the write could
+    // carry the order without it.
+    for (const QString& id : std::exchange(m_deferredPatches, {}))
+        patch(id);
+}
+
+void RecordListSource::deferPatch(const QString& id) {
+    if (!m_deferredPatches.contains(id))
+        m_deferredPatches.append(id);
 }
 
 // ---- Following the shared state ------------------------------------------------------------
@@ -168,7 +179,7 @@ void RecordListSource::onRecordRemoved(const QString& id) {
         return;
     }
     if (m_reorderBusy) {
-        m_heldBack = true;
+        deferPatch(id);
         return;
     }
     removeId(id);
@@ -201,7 +212,7 @@ QCoro::Task<void> RecordListSource::patch(QString id) {
     if (generation != m_loadGeneration || m_stale)
         co_return;
     if (m_reorderBusy) {
-        m_heldBack = true;
+        deferPatch(id);
         co_return;
     }
     applyPatch(id, row);

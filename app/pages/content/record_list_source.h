@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -61,6 +62,7 @@ private:
     void applyRows(RecordRows rows);
     QCoro::Task<void> patch(QString id);
     void applyPatch(const QString& id, const std::optional<RecordRow>& row);
+    void deferPatch(const QString& id);
     void removeId(const QString& id);
     void removeAt(int at);
     void repairSelection(const QString& touchedId);
@@ -83,5 +85,6 @@ private:
         quint64 generation = 0;
     } m_landed;
     bool m_reorderBusy = false;
-    bool m_heldBack = false; // a load or change landed while a move was being written
+    bool m_heldBack = false; // a load landed while a move was being written
+    QStringList m_deferredPatches; // changes announced while a move was being written
 };
