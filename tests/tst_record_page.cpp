@@ -19,6 +19,7 @@
 #include "pages/content/record_list_pane.h"
 #include "pages/content/record_list_view.h"
 #include "pages/content/record_row_delegate.h"
+#include "pages/content/site_avatar_view.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/crypto_util.h"
@@ -290,6 +291,31 @@ private Q_SLOTS:
         QCOMPARE(shownIds(*page), QStringList{"a"});
         QCOMPARE(page->selectedId(), QStringLiteral("a"));
         QVERIFY(stored(path, "b").isEmpty());
+    }
+
+    // The delete question dims the page to black at 40 %, lighter than other dialogs; the detail
+    // header's site picture is a circle of radius 16.
+    void deleteQuestionDimsLessAndTheHeaderAvatarIsSmall() {
+        insert(path, "a", 0, 0);
+        auto page = openPage();
+        page->selectRecord("a");
+        QVERIFY(settle(*page));
+        auto* avatar = page->findChild<SiteAvatarView*>();
+        QVERIFY(avatar);
+        QCOMPARE(avatar->size(), QSize(32, 32));
+
+        const QPoint corner(2, 2);
+        const QColor before = page->grab().toImage().pixelColor(corner);
+        page->_deletePassword("a");
+        const QList<DialogFrame*> open = DialogFrame::openDialogs(page.get());
+        QCOMPARE(open.size(), 1);
+        const QColor dimmed = page->grab().toImage().pixelColor(corner);
+        const QColor expected = Contrast::over(QColor(0, 0, 0, 102), before);
+        QVERIFY2(qAbs(dimmed.red() - expected.red()) <= 2 && qAbs(dimmed.green() - expected.green()) <= 2 &&
+                     qAbs(dimmed.blue() - expected.blue()) <= 2,
+                 qPrintable(dimmed.name() + " != " + expected.name()));
+        open.constFirst()->dismiss();
+        QVERIFY(!stored(path, "a").isEmpty());
     }
 
     void addKeepsTheSelectionAndStoresThePasswordEncrypted() {

@@ -12,9 +12,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kDimPercent = SkinLook::kDialogDimPercent;
-}
+static_assert(DialogFrame::kUsualDimPercent == SkinLook::kDialogDimPercent);
 
 DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
     : QWidget(anyWidgetOfWindow->window()), m_card(new Card(this)), m_body(new QVBoxLayout(m_card)),
@@ -83,12 +81,17 @@ QList<DialogFrame*> DialogFrame::openDialogs(QWidget* anyWidgetOfWindow) {
     return result;
 }
 
-QColor DialogFrame::dimmedBackground(const SkinItem& skin) {
-    return Contrast::over(colorAt(Qt::black, kDimPercent), skin.background.color());
+void DialogFrame::setDimPercent(int percent) {
+    m_dimPercent = percent;
+    update();
 }
 
-QColor DialogFrame::cardSurface(const SkinItem& skin) {
-    return Contrast::over(skin.cardColor, dimmedBackground(skin));
+QColor DialogFrame::dimmedBackground(const SkinItem& skin, int dimPercent) {
+    return Contrast::over(colorAt(Qt::black, dimPercent), skin.background.color());
+}
+
+QColor DialogFrame::cardSurface(const SkinItem& skin, int dimPercent) {
+    return Contrast::over(skin.cardColor, dimmedBackground(skin, dimPercent));
 }
 
 void DialogFrame::placeCard(bool centre) {
@@ -114,7 +117,7 @@ bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void DialogFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), colorAt(Qt::black, kDimPercent));
+    painter.fillRect(rect(), colorAt(Qt::black, m_dimPercent));
 }
 
 void DialogFrame::mousePressEvent(QMouseEvent* event) {

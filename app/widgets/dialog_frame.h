@@ -14,6 +14,7 @@ class DialogFrame : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCardRadius = 16;
+    static constexpr int kUsualDimPercent = 54;
 
     DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth);
 
@@ -23,6 +24,8 @@ public:
     // Whether the card keeps its top edge when its height changes while open, instead of being
     // centred again (false at creation). A new window size centres it in any case.
     void setKeepsTopEdge(bool keep) { m_keepsTopEdge = keep; }
+    // How dark the barrier over the window is, in percent of black (the dialogs' usual dim at creation).
+    void setDimPercent(int percent);
 
     Card* card() const { return m_card; }
     QVBoxLayout* body() const { return m_body; }
@@ -36,9 +39,9 @@ public:
     static QList<DialogFrame*> openDialogs(QWidget* anyWidgetOfWindow);
 
     // What the texts of a card lie on in skin: its fill over the dimmed window background.
-    static QColor cardSurface(const SkinItem& skin);
+    static QColor cardSurface(const SkinItem& skin, int dimPercent = kUsualDimPercent);
     // The window background under the dimming, as shown while a dialog is open.
-    static QColor dimmedBackground(const SkinItem& skin);
+    static QColor dimmedBackground(const SkinItem& skin, int dimPercent = kUsualDimPercent);
 
 Q_SIGNALS:
     void dismissed();
@@ -58,6 +61,7 @@ private:
     QVBoxLayout* m_body;
     int m_cardWidth;
     bool m_dismissible = true;
+    int m_dimPercent = kUsualDimPercent;
     bool m_dismissed = false;
     bool m_keepsTopEdge = false;
     QPointer<QWidget> m_focusBefore;

@@ -48,6 +48,7 @@ void ConfirmDialog::ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::funct
     }
     const SkinItem& skin = currentSkin();
     auto* dialog = new DialogFrame(anyWidgetOfWindow, 380);
+    dialog->setDimPercent(spec.dimPercent);
     auto answered = std::make_shared<bool>(false);
     auto answer = [dialog, answered, onAnswer](bool yes) {
         if (*answered)
@@ -89,7 +90,7 @@ void ConfirmDialog::ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::funct
         const QColor fill = Contrast::fillUnderWhite(red);
         yes->setColors(fill, Qt::white, fill.darker(110));
     } else
-        yes->setColors(Qt::transparent, Contrast::readable(red, DialogFrame::cardSurface(skin)),
+        yes->setColors(Qt::transparent, Contrast::readable(red, DialogFrame::cardSurface(skin, spec.dimPercent)),
                        AppTheme::hoverTint());
     actions->addWidget(no);
     actions->addWidget(yes);

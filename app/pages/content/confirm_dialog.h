@@ -17,6 +17,7 @@ struct Spec {
     QString noLabel;
     QString yesLabel;
     bool yesFilled = false; // a filled red-accent button; else red text
+    int dimPercent = DialogFrame::kUsualDimPercent;
 };
 void ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::function<void(bool)> onAnswer);
 } // namespace ConfirmDialog

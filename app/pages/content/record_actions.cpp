@@ -115,6 +115,8 @@ void RecordActions::askDelete(QString id) {
                              QStringLiteral("先留着"),
                              QStringLiteral("确认删除"),
                              true};
+    // The delete question dims the page less than other dialogs.
+    spec.dimPercent = 40;
     QPointer<RecordActions> self(this);
     ConfirmDialog::ask(m_page, spec, [self, id](bool yes) {
         if (yes && self)

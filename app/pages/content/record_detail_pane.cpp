@@ -63,7 +63,7 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     // Header.
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
-    m_avatar = new SiteAvatarView(40, content);
+    m_avatar = new SiteAvatarView(32, content);
     header->addWidget(m_avatar);
     m_title = new ElidedLabel(content);
     m_title->setFont(AppTheme::font(22, QFont::Bold));
