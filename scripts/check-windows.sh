@@ -9,8 +9,9 @@
 #   BUILD_DIR   where the include folder and the logs go (default build-windows-check/)
 #   JOBS        files compiled at once (default: the number of cores)
 #   ONLY=regex     check only the sources whose path matches (grep -E), for a quick look
-#   SYNTAX_ONLY=1  check syntax only instead of compiling to objects (objects go through ccache,
-#                  so a second run recompiles only what changed)
+#   OBJECTS=1   compile to objects through ccache (a second run recompiles only what changed)
+#               instead of checking syntax against a precompiled header of the common Qt and
+#               QCoro headers (the default: the fastest from a clean tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-windows-check}
@@ -25,6 +26,8 @@ if ! command -v "$cxx" >/dev/null 2>&1 || ! command -v makensis >/dev/null 2>&1;
     apt-get install -y --no-install-recommends g++-mingw-w64-x86-64-posix nsis
 fi
 
+# Timed from here: installing the compiler is not part of the check.
+start=$SECONDS
 qt=$(dirname "$(ls -d /usr/include/*/qt6/QtCore | head -n 1)")
 multiarch=$(dirname "$qt")
 moc=/usr/lib/qt6/libexec/moc
@@ -98,7 +101,7 @@ app_flags=("${common[@]}" -DLOCKWREN_VERSION=\""$version"\" -DLOCKWREN_WITH_TEST
     -isystem "$final_inc/libs/qcoro6" -isystem "$final_inc/libs/qcoro6/qcoro" -isystem "$final_inc/libs/qcoro6/QCoro")
 scanwick_flags=("${common[@]}" -DZX_USE_UTF8 -fvisibility=hidden)
 launcher=()
-if [ "${SYNTAX_ONLY:-0}" = 1 ]; then
+if [ "${OBJECTS:-0}" != 1 ]; then
     mode=(-fsyntax-only)
 else
     mode=(-c)
@@ -135,6 +138,46 @@ done
 rm -rf "$inc"
 inc=$final_inc
 
+# The headers most sources include, parsed once for all of them. Only the syntax check uses it:
+# every file still includes what it uses in the Linux build, which has no precompiled header.
+if [ "${mode[0]}" = -fsyntax-only ]; then
+    prelude=$inc/generated/windows_check_prelude.h
+    cat >"$prelude" <<'PRELUDE'
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtConcurrent>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QCoroFuture>
+#include <QCoroTask>
+PRELUDE
+    pch_start=$SECONDS
+    rm -f "$prelude.gch"
+    if ! "$cxx" "${app_flags[@]}" -x c++-header "$prelude" -o "$prelude.gch" >"$build/logs/prelude.log" 2>&1; then
+        cat "$build/logs/prelude.log" >&2
+        exit 1
+    fi
+    rm -f "$build/logs/prelude.log"
+    echo "precompiled the common headers in $((SECONDS - pch_start)) s"
+    app_flags+=(-Winvalid-pch -include "$prelude")
+fi
+
 check_one() { # kind, source
     local kind=$1 source=$2 log
     log=$build/logs/$(echo "$source" | tr '/' '_').log
@@ -151,7 +194,6 @@ check_one() { # kind, source
 }
 export root build cxx
 
-start=$SECONDS
 {
     for s in "${app_sources[@]}"; do printf 'app\0%s\0' "$s"; done
     for s in "${scanwick_sources[@]}"; do printf 'scanwick\0%s\0' "$s"; done

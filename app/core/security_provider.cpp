@@ -4,6 +4,7 @@
 #include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
 #include "utils/main_password_hash.h"
+#include "utils/shown_error_text.h"
 
 #include <QPointer>
 
@@ -11,13 +12,6 @@
 #include <climits>
 
 namespace {
-// The text a failure shows to the user: our own errors as "Exception: " + message.
-QString shownErrorText(const std::exception& e) {
-    if (auto* own = dynamic_cast<const LockwrenError*>(&e))
-        return own->shown();
-    return QString::fromUtf8(e.what());
-}
-
 // Stored without waiting; a failed write only means the old time returns at the next start.
 QCoro::Task<void> storeAutoLockMinutes(int minutes) {
     try {

@@ -9,6 +9,7 @@
 #include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "utils/background_task.h"
+#include "utils/shown_error_text.h"
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
@@ -28,13 +29,6 @@
 
 namespace {
 constexpr int kSettingsPage = 8;
-
-// Our own errors read "Exception: " + message, others as they describe themselves.
-QString shownText(const std::exception& e) {
-    if (auto* own = dynamic_cast<const LockwrenError*>(&e))
-        return own->shown();
-    return QString::fromUtf8(e.what());
-}
 } // namespace
 
 MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
@@ -210,7 +204,7 @@ QCoro::Task<void> MasterPasswordPage::submit() {
         Console::line(QStringLiteral("主密码保存失败: ") + errorText(e));
         if (self) {
             m_busy = false;
-            showMessage(QStringLiteral("主密码保存失败: ") + shownText(e));
+            showMessage(QStringLiteral("主密码保存失败: ") + shownErrorText(e));
         }
         co_return;
     }
