@@ -1,5 +1,7 @@
 #include "control/test_control.h"
 
+#include "control/control_probes.h"
+
 #include "core/category_provider.h"
 #include "core/security_provider.h"
 #include "desktop/file_dialogs.h"
@@ -234,7 +236,8 @@ bool isFreeSocketPath(const QString& path) {
 
 class Controller : public QObject {
 public:
-    Controller(HomePage* home, const QString& path) : QObject(home), m_home(home) {
+    Controller(HomePage* home, const QString& path)
+        : QObject(home), m_home(home), m_stretch(new BusyStretchProbe(this)) {
         if (!isFreeSocketPath(path)) {
             qWarning("test control: %s exists and is not a socket; not listening", qPrintable(path));
             return;
@@ -323,6 +326,12 @@ private:
             const int ms = argument.section(QLatin1Char(' '), -1).toInt(&hasTimeout);
             const QString text = hasTimeout ? argument.section(QLatin1Char(' '), 0, -2) : argument;
             waitFor(socket, text, hasTimeout ? ms : 10000);
+        } else if (command == QLatin1String("stretch")) {
+            reply(socket, QString::number(m_stretch->take(), 'f', 1));
+        } else if (command == QLatin1String("settled")) {
+            reply(socket, recordPagesSettled(m_home) ? QStringLiteral("1") : QStringLiteral("0"));
+        } else if (command == QLatin1String("timed")) {
+            timed(socket, argument);
         } else if (command == QLatin1String("shot")) {
             const bool saved = windowPicture().save(argument, "PNG");
             reply(socket, saved ? QStringLiteral("ok") : QStringLiteral("error cannot write ") + argument);
@@ -458,11 +467,34 @@ private:
         reply(socket, QStringLiteral("error no menu entry ") + text);
     }
 
+    // Runs a click or menu choice and answers the milliseconds until the shown record list has
+    // changed and painted again.
+    void timed(const QPointer<QLocalSocket>& socket, const QString& action) {
+        QAbstractItemView* list = shownRecordList(m_home);
+        if (!list)
+            return reply(socket, QStringLiteral("error no record list shown"));
+        const QString verb = action.section(QLatin1Char(' '), 0, 0);
+        const QString text = action.section(QLatin1Char(' '), 1);
+        if (verb != QLatin1String("click") && verb != QLatin1String("menu"))
+            return reply(socket, QStringLiteral("error timed takes click or menu"));
+        new ListChangeProbe(list, 10000, [socket](double ms) {
+            reply(socket, ms < 0 ? QStringLiteral("error timeout") : QString::number(ms, 'f', 1));
+        });
+        // The action's own answer is not sent: the measurement is the one answer.
+        if (verb == QLatin1String("click"))
+            click(QPointer<QLocalSocket>(), text);
+        else
+            chooseMenuEntry(QPointer<QLocalSocket>(), text);
+    }
+
     void waitFor(const QPointer<QLocalSocket>& socket, const QString& text, int timeoutMs) {
+        if (showsText(visibleRoot(m_home), text))
+            return reply(socket, QStringLiteral("ok"));
         auto* timer = new QTimer(this);
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
-        timer->setInterval(50);
+        // Often enough for the benchmarks to time what they wait for to about 10 ms.
+        timer->setInterval(10);
         connect(timer, &QTimer::timeout, this, [this, socket, text, timeoutMs, timer, clock] {
             const bool found = showsText(visibleRoot(m_home), text);
             if (!found && clock->elapsed() < timeoutMs)
@@ -475,6 +507,7 @@ private:
     }
 
     HomePage* m_home;
+    BusyStretchProbe* m_stretch;
     QLocalServer m_server;
 };
 } // namespace

@@ -25,6 +25,11 @@ class HomePage;
 //                         rows inside its viewport)
 //   wait <text> [ms]      waits until some visible text contains <text> (default 10 s)
 //   shot <file.png>       saves a picture of the window
+//   stretch               the longest busy stretch of the user-interface thread, in ms, since the
+//                         last "stretch"
+//   settled               1 when every shown record page has its current list and no change in flight
+//   timed click|menu <text>  does that and answers the ms until the shown record list changed and
+//                         painted again ("error timeout" after 10 s)
 // It can do only what a user at the window can do: while the vault is locked it sees and presses
 // only the lock screen, and it changes no page or skin.
 namespace TestControl {

@@ -1,0 +1,84 @@
+#include "control/control_probes.h"
+
+#include "pages/content/music_split_page.h"
+#include "pages/content/record_list_view.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QTimer>
+
+namespace TestControl {
+BusyStretchProbe::BusyStretchProbe(QObject* parent) : QObject(parent), m_tick(new QTimer(this)) {
+    // A tick every millisecond: whatever keeps the thread from the next one is a busy stretch.
+    // (The awake and about-to-block signals are not sent for every pass of a GLib event loop.)
+    m_tick->setTimerType(Qt::PreciseTimer);
+    m_tick->setInterval(1);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        m_longestNs = std::max(m_longestNs, m_sinceTick.nsecsElapsed() - 1000000);
+        m_sinceTick.start();
+    });
+    m_sinceTick.start();
+    m_tick->start();
+}
+
+double BusyStretchProbe::take() {
+    const double ms = std::max<qint64>(0, m_longestNs) / 1e6;
+    m_longestNs = 0;
+    return ms;
+}
+
+ListChangeProbe::ListChangeProbe(QAbstractItemView* list, int timeoutMs, std::function<void(double)> done)
+    : QObject(list), m_list(list), m_done(std::move(done)) {
+    m_clock.start();
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, &ListChangeProbe::changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &ListChangeProbe::changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ListChangeProbe::changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ListChangeProbe::changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &ListChangeProbe::changed);
+    connect(model, &QAbstractItemModel::modelReset, this, &ListChangeProbe::changed);
+    list->viewport()->installEventFilter(this);
+    QTimer::singleShot(timeoutMs, this, [this] { finish(-1); });
+}
+
+void ListChangeProbe::changed() {
+    m_changed = true;
+}
+
+bool ListChangeProbe::eventFilter(QObject* watched, QEvent* event) {
+    // The change is seen once the list has painted after it.
+    if (m_changed && event->type() == QEvent::Paint && m_list && watched == m_list->viewport()) {
+        const bool handled = QObject::eventFilter(watched, event);
+        const double ms = m_clock.nsecsElapsed() / 1e6;
+        QTimer::singleShot(0, this, [this, ms] { finish(ms); });
+        m_changed = false;
+        return handled;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ListChangeProbe::finish(double ms) {
+    if (!m_done)
+        return;
+    std::exchange(m_done, {})(ms);
+    if (m_list)
+        m_list->viewport()->removeEventFilter(this);
+    deleteLater();
+}
+
+QAbstractItemView* shownRecordList(QWidget* window) {
+    for (RecordListView* view : window->findChildren<RecordListView*>()) {
+        if (view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+bool recordPagesSettled(QWidget* window) {
+    for (MusicSplitPage* page : window->findChildren<MusicSplitPage*>()) {
+        if (page->isVisible() && !page->isSettled())
+            return false;
+    }
+    return true;
+}
+} // namespace TestControl

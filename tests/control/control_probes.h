@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAbstractItemView;
+class QTimer;
+class QWidget;
+
+// Measurements the control channel reports to the benchmarks of the whole program.
+namespace TestControl {
+// The longest stretch the user-interface thread could not answer (a timer due every millisecond
+// came that much late), since the last take.
+class BusyStretchProbe : public QObject {
+public:
+    explicit BusyStretchProbe(QObject* parent);
+    // In milliseconds; starts a new measurement.
+    double take();
+
+private:
+    QTimer* m_tick;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestNs = 0;
+};
+
+// Time from an action to the shown record list changing and being painted again.
+class ListChangeProbe : public QObject {
+public:
+    // done gets the milliseconds, or a negative number when nothing changed within timeoutMs.
+    ListChangeProbe(QAbstractItemView* list, int timeoutMs, std::function<void(double)> done);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void changed();
+    void finish(double ms);
+
+    QPointer<QAbstractItemView> m_list;
+    QElapsedTimer m_clock;
+    bool m_changed = false;
+    std::function<void(double)> m_done;
+};
+
+// The record list the user sees now (the shown page's), or null.
+QAbstractItemView* shownRecordList(QWidget* window);
+// Whether every shown record page has loaded its current list and has no change in flight.
+bool recordPagesSettled(QWidget* window);
+} // namespace TestControl
