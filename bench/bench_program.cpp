@@ -9,7 +9,8 @@
 //      (its notes shown in the detail pane), against the
 //      sqlite3 program running the list's query for that word;
 //   4. a heart click and a pin on the selected record to its row repainted;
-//   5. the longest user-interface stretch during the pages, the searches and the clicks.
+//   5. the longest user-interface stretch during the pages, the searches and the clicks;
+// and, in one more round, the memory figures without handing freed heap back to the system.
 // Anchor: KeePassXC (Debian keepassxc) opening a database of as many entries, made here with
 // keepassxc-cli import at its lowest key derivation time: start to its unlocked window, and its
 // resident memory. KeePassXC has no channel for typed searches from outside, so its search is not
@@ -188,7 +189,7 @@ double commandMs(RunningProgram& program, const QString& line, int limitMs = 600
     return ok ? ms : -1;
 }
 
-OurRound runOurs(const QString& vaultPath, int count) {
+OurRound runOurs(const QString& vaultPath, int count, bool memoryTrim = true) {
     OurRound round;
     RunningProgram program;
     QElapsedTimer clock;
@@ -197,6 +198,8 @@ OurRound runOurs(const QString& vaultPath, int count) {
         std::printf("  (the program did not start: %s)\n", qPrintable(program.output().right(400)));
         return round;
     }
+    if (!memoryTrim)
+        program.command(QStringLiteral("memorytrim 0"));
     const bool shown = count > 0
                            ? program.command(QStringLiteral("wait ") + notesOf(0) + QStringLiteral(" 120000"),
                                              130000) == QLatin1String("ok")
@@ -471,6 +474,8 @@ int main(int argc, char* argv[]) {
             if (peerReady)
                 peers << runKeePassXC(database);
         }
+        // What handing freed heap back to the system saves: one more round without it.
+        const OurRound untrimmed = count > 0 ? runOurs(path, count, false) : OurRound{};
 
         const auto collect = [&](auto member) {
             QList<double> values;
@@ -516,6 +521,11 @@ int main(int argc, char* argv[]) {
             printFigure("   pin to the row repainted (slowest of 2)", collectMax(&OurRound::pinMs), "ms");
             printFigure("   longest UI stretch during the clicks", collect(&OurRound::clickStretchMs), "ms");
         }
+        if (count > 0)
+            std::printf("  without handing freed heap back (one round): %.1f MiB after start, %.1f after the "
+                        "pages, %.1f after the searches\n",
+                        untrimmed.memoryAfterStart, untrimmed.memoryAfterPages,
+                        untrimmed.memoryAfterSearches);
         if (peerReady) {
             QList<double> shown, memory;
             for (const PeerRound& round : peers) {

@@ -5,4 +5,6 @@
 // list. Elsewhere the allocator returns it on its own and this does nothing.
 namespace MemoryTrim {
 void giveBack();
+// On at start; the benchmarks switch it off to measure what it gives back.
+void setEnabled(bool enabled);
 } // namespace MemoryTrim

@@ -6,6 +6,7 @@
 #include "core/security_provider.h"
 #include "desktop/file_dialogs.h"
 #include "desktop/frameless_window.h"
+#include "desktop/memory_trim.h"
 #include "desktop/tray_service.h"
 #include "pages/home.h"
 #include "pages/lock_screen_page.h"
@@ -328,6 +329,9 @@ private:
             waitFor(socket, text, hasTimeout ? ms : 10000);
         } else if (command == QLatin1String("stretch")) {
             reply(socket, QString::number(m_stretch->take(), 'f', 1));
+        } else if (command == QLatin1String("memorytrim")) {
+            MemoryTrim::setEnabled(argument != QLatin1String("0"));
+            reply(socket, QStringLiteral("ok"));
         } else if (command == QLatin1String("settled")) {
             reply(socket, recordPagesSettled(m_home) ? QStringLiteral("1") : QStringLiteral("0"));
         } else if (command == QLatin1String("timed")) {

@@ -27,6 +27,7 @@ class HomePage;
 //   shot <file.png>       saves a picture of the window
 //   stretch               the longest busy stretch of the user-interface thread, in ms, since the
 //                         last "stretch"
+//   memorytrim 0|1        whether freed heap is handed back to the system (on at start)
 //   settled               1 when every shown record page has its current list and no change in flight
 //   timed click|menu <text>  does that and answers the ms until the shown record list changed and
 //                         painted again ("error timeout" after 10 s)

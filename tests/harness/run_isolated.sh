@@ -3,7 +3,8 @@
 #   run_isolated.sh offscreen|x11|tray PROGRAM [ARGS...]
 # - its own temporary HOME and ALLUSERSPROFILE (removed afterwards),
 # - a private D-Bus session with an unlocked gnome-keyring (the Secret Service),
-# - Qt offscreen, or a private Xvfb display (x11), or Xvfb with a tray host (tray).
+# - Qt offscreen, or a private Xvfb display (x11), or Xvfb with a tray host (tray);
+# on Windows the same folders, the user's credential store and the native windows.
 set -euo pipefail
 mode=$1
 shift
@@ -25,6 +26,23 @@ export no_proxy='*' NO_PROXY='*'
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
 # The update check of any program a test starts goes to a closed local port unless the test says otherwise.
 export LOCKWREN_UPDATE_URL=${LOCKWREN_UPDATE_URL:-http://127.0.0.1:9/version}
+
+# On Windows (Git's bash on the build runner) there is no D-Bus or X server: the keychain is the
+# user's credential store and windows are real ones on the runner's desktop. The folders are
+# handed over in Windows form.
+case "$(uname -s)" in
+MINGW* | MSYS* | CYGWIN*)
+    export HOME=$(cygpath -w "$HOME") ALLUSERSPROFILE=$(cygpath -w "$ALLUSERSPROFILE")
+    export LOCKWREN_TEST_SCRATCH=$(cygpath -w "$scratch")
+    case "$mode" in
+    offscreen) export QT_QPA_PLATFORM=offscreen ;;
+    *) export QT_QPA_PLATFORM=windows ;;
+    esac
+    # Not exec: the scratch folder is removed when the test ends.
+    "$@"
+    exit
+    ;;
+esac
 
 case "$mode" in
 offscreen) export QT_QPA_PLATFORM=offscreen ;;
