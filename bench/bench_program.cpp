@@ -6,10 +6,12 @@
 //      longest user-interface stretch on the way;
 //   2. resident memory after start, after every page was visited, after 20 searches;
 //   3. a word typed into the search box (keys 50 ms apart) to its one match listed and selected
-//      (its notes shown in the detail pane), against the
-//      sqlite3 program running the list's query for that word;
+//      (its notes shown in the detail pane), against the sqlite3 program running the list's query
+//      for that word (its own ".timer" figure);
 //   4. a heart click and a pin on the selected record to its row repainted;
-//   5. the longest user-interface stretch during the pages, the searches and the clicks;
+//   5. the longest user-interface stretch during start, the pages, the searches and the clicks,
+//      with the most processor time the thread used in one (a stretch on a busy machine also holds
+//      time given to other processes);
 // and, in one more round, the memory figures without handing freed heap back to the system.
 // Anchor: KeePassXC (Debian keepassxc) opening a database of as many entries, made here with
 // keepassxc-cli import at its lowest key derivation time: start to its unlocked window, and its
@@ -144,31 +146,57 @@ QString inlineQuery(const RecordQuery& query) {
     return sql;
 }
 
+// The query's own time as the sqlite3 program reports it (".timer"), without starting the program
+// and opening the file.
 double sqliteCli(const QString& path, const QString& sql) {
-    QElapsedTimer timer;
-    timer.start();
     QProcess cli;
-    cli.setStandardOutputFile(QProcess::nullDevice());
     cli.start(QStringLiteral("sqlite3"), {path});
-    cli.write(sql.toUtf8() + ";\n");
+    cli.write(".timer on\n" + sql.toUtf8() + ";\n");
     cli.closeWriteChannel();
     cli.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e6;
+    const QByteArray output = cli.readAllStandardOutput();
+    const int at = output.lastIndexOf("Run Time: real ");
+    if (at < 0)
+        return -1;
+    return output.mid(at + 15).split(' ').first().toDouble() * 1000.0;
+}
+
+// The longest stretch the program's user-interface thread did not answer, and the most processor
+// time it used in one stretch (the rest of a stretch is time the machine gave to other processes).
+struct Stretch {
+    double wallMs = -1;
+    double cpuMs = -1;
+    void widen(const Stretch& other) {
+        wallMs = std::max(wallMs, other.wallMs);
+        cpuMs = std::max(cpuMs, other.cpuMs);
+    }
+};
+
+Stretch takeStretch(RunningProgram& program) {
+    const QStringList parts = program.command(QStringLiteral("stretch")).split(QLatin1Char(' '));
+    if (parts.size() != 2)
+        return {};
+    return {parts.at(0).toDouble(), parts.at(1).toDouble()};
+}
+
+// BENCH_TRACE=1 prints the resident memory after each page and the stretch after each key.
+bool tracing() {
+    return qEnvironmentVariableIsSet("BENCH_TRACE");
 }
 
 struct OurRound {
     double firstRecordMs = -1;
-    double startStretchMs = -1;
+    Stretch startStretch;
     double memoryAfterStart = -1;
     double memoryAfterPages = -1;
     double memoryAfterSearches = -1;
-    double pagesStretchMs = -1;
+    Stretch pagesStretch;
     QList<double> searchMs;
     QList<double> searchAnchorMs;
-    double searchStretchMs = -1;
+    Stretch searchStretch;
     QList<double> heartMs;
     QList<double> pinMs;
-    double clickStretchMs = -1;
+    Stretch clickStretch;
 };
 
 bool waitUntil(RunningProgram& program, const QString& command, const QString& answer, int limitMs) {
@@ -209,7 +237,7 @@ OurRound runOurs(const QString& vaultPath, int count, bool memoryTrim = true) {
         return round;
     }
     round.firstRecordMs = clock.nsecsElapsed() / 1e6;
-    round.startStretchMs = commandMs(program, QStringLiteral("stretch"));
+    round.startStretch = takeStretch(program);
     const qint64 pid = program.process().processId();
     round.memoryAfterStart = residentAfterIdle(pid);
 
@@ -219,10 +247,14 @@ OurRound runOurs(const QString& vaultPath, int count, bool memoryTrim = true) {
         program.command(QStringLiteral("page %1").arg(page));
         waitUntil(program, QStringLiteral("settled"), QStringLiteral("1"), 120000);
         QThread::msleep(200);
+        if (tracing()) {
+            round.pagesStretch.widen(takeStretch(program));
+            std::printf("    page %d: %.1f MiB\n", page, residentMiB(pid));
+        }
     }
     program.command(QStringLiteral("page 0"));
     waitUntil(program, QStringLiteral("settled"), QStringLiteral("1"), 120000);
-    round.pagesStretchMs = commandMs(program, QStringLiteral("stretch"));
+    round.pagesStretch.widen(takeStretch(program));
     round.memoryAfterPages = residentAfterIdle(pid);
 
     // Searches for one record each, spread over the vault, typed key by key.
@@ -237,6 +269,12 @@ OurRound runOurs(const QString& vaultPath, int count, bool memoryTrim = true) {
                 if (c > 0)
                     QThread::msleep(kKeyGapMs);
                 program.command(QStringLiteral("type ") + word.at(c));
+                if (tracing()) {
+                    const Stretch key = takeStretch(program);
+                    round.searchStretch.widen(key);
+                    std::printf("    \"%s\": stretch %.1f ms, processor %.1f ms\n",
+                                qPrintable(word.left(c + 1)), key.wallMs, key.cpuMs);
+                }
             }
             QElapsedTimer result;
             result.start();
@@ -248,7 +286,7 @@ OurRound runOurs(const QString& vaultPath, int count, bool memoryTrim = true) {
             round.searchAnchorMs << sqliteCli(
                 vaultPath, inlineQuery(buildRecordQuery(false, QStringLiteral("all"), word)));
         }
-        round.searchStretchMs = commandMs(program, QStringLiteral("stretch"));
+        round.searchStretch.widen(takeStretch(program));
         round.memoryAfterSearches = residentAfterIdle(pid);
 
         // A heart and a pin on the selected record (the last search's), each done and undone.
@@ -259,7 +297,7 @@ OurRound runOurs(const QString& vaultPath, int count, bool memoryTrim = true) {
             const QString entry = i == 0 ? QStringLiteral("置顶") : QStringLiteral("取消置顶");
             round.pinMs << commandMs(program, QStringLiteral("timed menu ") + entry);
         }
-        round.clickStretchMs = commandMs(program, QStringLiteral("stretch"));
+        round.clickStretch = takeStretch(program);
     }
     program.process().kill();
     program.process().waitForFinished(10000);
@@ -497,13 +535,21 @@ int main(int argc, char* argv[]) {
                                : *std::max_element((round.*member).begin(), (round.*member).end()));
             return values;
         };
+        const auto printStretch = [&](const char* label, Stretch OurRound::*member) {
+            QList<double> wall, cpu;
+            for (const OurRound& round : ours) {
+                wall << (round.*member).wallMs;
+                cpu << (round.*member).cpuMs;
+            }
+            printFigure(label, wall, "ms");
+            printFigure("     of it the UI thread's own processor time, at most", cpu, "ms");
+        };
         printFigure("1. start to the first record shown and selected", collect(&OurRound::firstRecordMs),
                     "ms");
-        printFigure("   longest UI stretch during start", collect(&OurRound::startStretchMs), "ms");
+        printStretch("   longest UI stretch during start", &OurRound::startStretch);
         printFigure("2. resident memory after start", collect(&OurRound::memoryAfterStart), "MiB");
         printFigure("   after visiting every page", collect(&OurRound::memoryAfterPages), "MiB");
-        printFigure("   longest UI stretch while visiting the pages", collect(&OurRound::pagesStretchMs),
-                    "ms");
+        printStretch("   longest UI stretch while visiting the pages", &OurRound::pagesStretch);
         if (count > 0) {
             printFigure("   after 20 searches", collect(&OurRound::memoryAfterSearches), "MiB");
             printFigure("3. typed word to its result (median of 20 per round)",
@@ -514,12 +560,11 @@ int main(int argc, char* argv[]) {
             for (const OurRound& round : ours)
                 ratios << median(round.searchMs) / median(round.searchAnchorMs);
             printFigure("   ratio ours / sqlite3", ratios, "x");
-            printFigure("   longest UI stretch during the searches", collect(&OurRound::searchStretchMs),
-                        "ms");
+            printStretch("   longest UI stretch during the searches", &OurRound::searchStretch);
             printFigure("4. heart click to the row repainted (slowest of 2)", collectMax(&OurRound::heartMs),
                         "ms");
             printFigure("   pin to the row repainted (slowest of 2)", collectMax(&OurRound::pinMs), "ms");
-            printFigure("   longest UI stretch during the clicks", collect(&OurRound::clickStretchMs), "ms");
+            printStretch("   longest UI stretch during the clicks", &OurRound::clickStretch);
         }
         if (count > 0)
             std::printf("  without handing freed heap back (one round): %.1f MiB after start, %.1f after the "

@@ -7,7 +7,23 @@
 #include <QEvent>
 #include <QTimer>
 
+#if defined(Q_OS_UNIX)
+#include <time.h>
+#endif
+
 namespace TestControl {
+namespace {
+// Processor time this thread has used, in nanoseconds (-1 where not known).
+qint64 threadCpuNs() {
+#if defined(Q_OS_UNIX)
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+#endif
+    return -1;
+}
+} // namespace
+
 BusyStretchProbe::BusyStretchProbe(QObject* parent) : QObject(parent), m_tick(new QTimer(this)) {
     // A tick every millisecond: whatever keeps the thread from the next one is a busy stretch.
     // (The awake and about-to-block signals are not sent for every pass of a GLib event loop.)
@@ -16,15 +32,23 @@ BusyStretchProbe::BusyStretchProbe(QObject* parent) : QObject(parent), m_tick(ne
     connect(m_tick, &QTimer::timeout, this, [this] {
         m_longestNs = std::max(m_longestNs, m_sinceTick.nsecsElapsed() - 1000000);
         m_sinceTick.start();
+        const qint64 cpu = threadCpuNs();
+        if (cpu >= 0 && m_cpuAtTick >= 0)
+            m_longestCpuNs = std::max(m_longestCpuNs, cpu - m_cpuAtTick);
+        m_cpuAtTick = cpu;
     });
     m_sinceTick.start();
+    m_cpuAtTick = threadCpuNs();
     m_tick->start();
 }
 
-double BusyStretchProbe::take() {
-    const double ms = std::max<qint64>(0, m_longestNs) / 1e6;
+QString BusyStretchProbe::take() {
+    const QString answer = QStringLiteral("%1 %2")
+                               .arg(std::max<qint64>(0, m_longestNs) / 1e6, 0, 'f', 1)
+                               .arg(m_longestCpuNs / 1e6, 0, 'f', 1);
     m_longestNs = 0;
-    return ms;
+    m_longestCpuNs = 0;
+    return answer;
 }
 
 ListChangeProbe::ListChangeProbe(QAbstractItemView* list, int timeoutMs, std::function<void(double)> done)

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -13,17 +14,20 @@ class QWidget;
 // Measurements the control channel reports to the benchmarks of the whole program.
 namespace TestControl {
 // The longest stretch the user-interface thread could not answer (a timer due every millisecond
-// came that much late), since the last take.
+// came that much late), since the last take; and the most processor time the thread used in one
+// such stretch (on a busy machine a stretch also holds time given to other processes).
 class BusyStretchProbe : public QObject {
 public:
     explicit BusyStretchProbe(QObject* parent);
-    // In milliseconds; starts a new measurement.
-    double take();
+    // "<longest stretch> <most processor time in one>", in milliseconds; starts a new measurement.
+    QString take();
 
 private:
     QTimer* m_tick;
     QElapsedTimer m_sinceTick;
     qint64 m_longestNs = 0;
+    qint64 m_cpuAtTick = -1;
+    qint64 m_longestCpuNs = 0;
 };
 
 // Time from an action to the shown record list changing and being painted again.

@@ -328,7 +328,7 @@ private:
             const QString text = hasTimeout ? argument.section(QLatin1Char(' '), 0, -2) : argument;
             waitFor(socket, text, hasTimeout ? ms : 10000);
         } else if (command == QLatin1String("stretch")) {
-            reply(socket, QString::number(m_stretch->take(), 'f', 1));
+            reply(socket, m_stretch->take());
         } else if (command == QLatin1String("memorytrim")) {
             MemoryTrim::setEnabled(argument != QLatin1String("0"));
             reply(socket, QStringLiteral("ok"));

@@ -25,8 +25,9 @@ class HomePage;
 //                         rows inside its viewport)
 //   wait <text> [ms]      waits until some visible text contains <text> (default 10 s)
 //   shot <file.png>       saves a picture of the window
-//   stretch               the longest busy stretch of the user-interface thread, in ms, since the
-//                         last "stretch"
+//   stretch               the longest stretch the user-interface thread did not answer and the
+//                         most processor time it used in one stretch, in ms, since the last
+//                         "stretch"
 //   memorytrim 0|1        whether freed heap is handed back to the system (on at start)
 //   settled               1 when every shown record page has its current list and no change in flight
 //   timed click|menu <text>  does that and answers the ms until the shown record list changed and
