@@ -7,6 +7,7 @@
 #include "pages/content/import_undo_toast.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/record_form.h"
+#include "pages/content/record_list_model.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
 #include "skin/skin_look.h"
@@ -314,10 +315,14 @@ QCoro::Task<void> PeerImportDialog::runImport() {
         CategoryProvider& state = CategoryProvider::instance();
         state.setSelectedCategoryId(CategoryProvider::kAllCategories);
         state.setSearchQuery(QString());
-        co_await page->_loadPasswordsFromDB();
+        // A load the store's announcement scheduled may overtake this one (only the latest lands):
+        // load again until the list holds the new records.
+        const QString first = result.addedIds.first();
+        for (int attempt = 0; attempt < 3 && page && page->model()->indexOfId(first) < 0; ++attempt)
+            co_await page->_loadPasswordsFromDB();
         if (!page)
             co_return;
-        page->selectRecord(result.addedIds.first());
+        page->selectRecord(first);
     }
     ImportUndoToast::show(page, summary(result), result.failure.has_value(), ImportUndo(result.addedIds));
 }
