@@ -1,10 +1,11 @@
 #pragma once
 
+#include "widgets/dialog_frame.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
-class DialogFrame;
 class FlatButton;
 class MusicSplitPage;
 class QComboBox;

@@ -2,6 +2,7 @@
 
 #include "core/peers/peer_records.h"
 #include "core/records/record_store.h"
+#include "widgets/dialog_frame.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -9,7 +10,6 @@
 
 #include <memory>
 
-class DialogFrame;
 class FlatButton;
 class MusicSplitPage;
 class QCheckBox;
