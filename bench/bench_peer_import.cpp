@@ -87,15 +87,21 @@ public:
             const double cpu = threadCpuMs();
             if (m_clock.isValid()) {
                 m_longestWall = std::max(m_longestWall, m_clock.nsecsElapsed() / 1e6 - kTickMs);
-                m_longestCpu = std::max(m_longestCpu, cpu - m_cpu);
+                if (cpu - m_cpu > m_longestCpu) {
+                    m_longestCpu = cpu - m_cpu;
+                    m_longestEndedAt = m_since.nsecsElapsed() / 1e6;
+                }
             }
             m_cpu = cpu;
             m_clock.restart();
         });
         m_timer.start(kTickMs);
+        m_since.start();
     }
     double longestWallMs() const { return m_longestWall; }
     double longestCpuMs() const { return m_longestCpu; }
+    // When the longest stretch of work ended, in ms from the meter's start.
+    double longestEndedAtMs() const { return m_longestEndedAt; }
 
 private:
     static double threadCpuMs() {
@@ -109,6 +115,8 @@ private:
     double m_cpu = 0;
     double m_longestWall = 0;
     double m_longestCpu = 0;
+    double m_longestEndedAt = 0;
+    QElapsedTimer m_since;
 };
 
 // As the dialog does it: the file read off the user-interface thread, then stored.
@@ -168,6 +176,8 @@ int main(int argc, char* argv[]) {
             csvOurs << timer.nsecsElapsed() / 1e6;
             busy << meter.longestCpuMs();
             busyWall << meter.longestWallMs();
+            std::printf("  CSV import: longest UI-thread work %.1f ms, ended %.0f ms into it\n", busy.last(),
+                        meter.longestEndedAtMs());
             if (imported != count)
                 std::fprintf(stderr, "CSV: imported %d of %d\n", imported, count);
         }
@@ -182,6 +192,8 @@ int main(int argc, char* argv[]) {
             xmlOurs << timer.nsecsElapsed() / 1e6;
             busy << meter.longestCpuMs();
             busyWall << meter.longestWallMs();
+            std::printf("  XML import: longest UI-thread work %.1f ms, ended %.0f ms into it\n", busy.last(),
+                        meter.longestEndedAtMs());
             if (imported != count)
                 std::fprintf(stderr, "XML: imported %d of %d\n", imported, count);
         }

@@ -379,6 +379,26 @@ private Q_SLOTS:
         QCOMPARE(byName.value("B").notes, QStringLiteral("kept"));
     }
 
+    // Fields that do not open are counted: the password goes out as stored, the secret not at all.
+    void exportCountsUndecryptableFields() {
+        addRecord("a", "A", "pw-a");
+        const QString broken = QStringLiteral("v1:AAAAAAAAAAAAAAAA:dG90YWxseSBub3QgYSBjaXBoZXI=");
+        RawDb::execute(
+            db(), {QStringLiteral("UPDATE password SET password = '%1', totp_secret = '%1'").arg(broken)});
+        auto page = openPage();
+        const QString path = m_files.filePath("broken.csv");
+        FileDialogs::setNextFileName(path);
+        await(PeerExportDialog::exportVault(page.get(), PeerExportDialog::Kind::BrowserCsv));
+        QCOMPARE(
+            toastText(*page),
+            QStringLiteral("导出成功（已保存到 %1；2 个字段无法解密，密码已按原样写入，验证码密钥未写入）")
+                .arg(QDir::toNativeSeparators(path)));
+        const PeerReadout back = PeerImport::read(TestFiles::read(path));
+        QCOMPARE(back.records.size(), 1);
+        QCOMPARE(back.records[0].password, broken);
+        QVERIFY(ownerOnly(path));
+    }
+
     void exportWithoutKeyWritesNoFile() {
         addRecord("a", "A", "pw-a");
         auto page = openPage();
@@ -391,7 +411,7 @@ private Q_SLOTS:
         await(PeerExportDialog::exportVault(page.get(), PeerExportDialog::Kind::BrowserCsv));
         QCOMPARE(toastText(*page), QStringLiteral("导出失败: Exception: Device key missing"));
         QVERIFY(!QFileInfo::exists(path));
-        QVERIFY(FileDialogs::hasNextFileName()); // it never came to asking where
+        QVERIFY(FileDialogs::hasNextFileName());    // it never came to asking where
         FileDialogs::openFileName(nullptr, {}, {}); // takes the unused answer
     }
 };
