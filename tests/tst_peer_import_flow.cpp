@@ -135,7 +135,8 @@ private Q_SLOTS:
 
     // From the menu entry to the records in the list, the first selected.
     void chromeCsvThroughTheMenu() {
-        addRecord("old", "Old", "old-pw");
+        // A stored record whose id the import would give its second record.
+        addRecord("1718000000000_1", "Old", "old-pw");
         auto page = openPage();
         QAction* entry = nullptr;
         for (QAction* action : page->tabStrip()->moreMenu()->actions()) {
@@ -173,7 +174,8 @@ private Q_SLOTS:
         const QStringList passwords{"pw,1 \"q\"", "secret2", "s3"};
         for (int i = 0; i < 3; ++i) {
             const QVariantMap& r = stored[i + 1];
-            QCOMPARE(r.value("id").toString(), QStringLiteral("%1_%2").arg(now).arg(i));
+            QCOMPARE(r.value("id").toString(),
+                     QStringLiteral("%1_%2%3").arg(now).arg(i).arg(i == 1 ? "-2" : ""));
             QCOMPARE(r.value("name").toString(), names[i]);
             QVERIFY(r.value("password").toString().startsWith("v1:"));
             QCOMPARE(plain(r.value("password")), passwords[i]);
@@ -185,6 +187,7 @@ private Q_SLOTS:
         }
         QCOMPARE(stored[3].value("notes").toString(), QStringLiteral("two\nlines"));
         QCOMPARE(stored[1].value("account").toString(), QStringLiteral("alice@example.com"));
+        QCOMPARE(stored[0].value("name").toString(), QStringLiteral("Old")); // not replaced
         // A copy of the vault as it was came first.
         const QList<SnapshotInfo> snapshots = await(VaultBackups::list());
         QVERIFY(!snapshots.isEmpty());
