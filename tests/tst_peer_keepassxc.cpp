@@ -1,7 +1,20 @@
 // KeePassXC's own command-line program as the peer: its CSV and XML exports of a database it made
-// come in with every field, and our KeePass XML goes into a database it reads back.
+// come in with every field, and our KeePass XML goes into a database it reads back; through the vault
+// too, from its export to our stored records and from the page's export back into KeePassXC.
+#include "core/category_provider.h"
+#include "core/database/db_helper.h"
 #include "core/peers/peer_export.h"
 #include "core/peers/peer_import.h"
+#include "core/records/record_store.h"
+#include "desktop/file_dialogs.h"
+#include "pages/content/music_split_page.h"
+#include "pages/content/page_toast.h"
+#include "pages/content/peer_export_dialog.h"
+#include "utils/crypto_util.h"
+#include "utils/device_key.h"
+
+#include "support/await.h"
+#include "support/fresh_vault.h"
 #include "support/test_files.h"
 
 #include <QProcess>
@@ -202,7 +215,55 @@ private Q_SLOTS:
         QCOMPARE(mail->category, records[0].category);
         QCOMPARE(find(back, QStringLiteral("Loose"))->category, QStringLiteral("其他"));
     }
+
+    // KeePassXC's XML export stored in the vault, then the page's export of the vault read by it.
+    void throughTheVault() {
+        FreshVault vault;
+        await(DBHelper::database());
+        await(DeviceKeyManager::getOrCreateKey());
+        await(CategoryProvider::instance().loadCategories());
+        const QString theirs = m_dir.filePath(QStringLiteral("theirs.xml"));
+        QVERIFY(TestFiles::write(theirs, cli({QStringLiteral("export"), QStringLiteral("-q"),
+                                              QStringLiteral("-f"), QStringLiteral("xml"), m_database})));
+        const PeerReadout readout = PeerImport::readFile(theirs);
+        const RecordStore::PeerImportResult result =
+            await(RecordStore::instance().importPeerRecords(readout.records, true));
+        QCOMPARE(result.imported, 3);
+        QVERIFY(!result.failure && !result.cancelled);
+        const QList<QVariantMap> codes = RawDb::query(
+            vault.databasePath(), "SELECT p.*, c.name AS category FROM password p JOIN category c ON "
+                                  "c.id = p.category_id WHERE p.name = 'Codes'");
+        QCOMPARE(codes.size(), 1);
+        QCOMPARE(codes[0].value("category").toString(), QStringLiteral("社交"));
+        QCOMPARE(await(CryptoUtil::decrypt(codes[0].value("password").toString())), QStringLiteral("p&w"));
+        QCOMPARE(await(CryptoUtil::decrypt(codes[0].value("totp_secret").toString())),
+                 QStringLiteral("JBSWY3DPEHPK3PXP"));
+
+        MusicSplitPage page;
+        const QString ours = m_dir.filePath(QStringLiteral("vault.xml"));
+        FileDialogs::setNextFileName(ours);
+        await(PeerExportDialog::exportVault(&page, PeerExportDialog::Kind::KeePassXml));
+        QVERIFY2(PageToast::current(&page)->message().startsWith(QStringLiteral("导出成功")),
+                 qPrintable(PageToast::current(&page)->message()));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(ours).permissions() & others, QFileDevice::Permissions());
+        const QString database = m_dir.filePath(QStringLiteral("vault.kdbx"));
+        cli({QStringLiteral("import"), QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("-t"),
+             QStringLiteral("100"), ours, database},
+            {kDbPassword, kDbPassword});
+        const QMap<QString, QString> mail =
+            shown(cli({QStringLiteral("show"), QStringLiteral("-q"), QStringLiteral("-s"), database,
+                       QStringLiteral("邮件/Mail")}));
+        QCOMPARE(mail.value(QStringLiteral("UserName")), QStringLiteral("alice"));
+        QCOMPARE(mail.value(QStringLiteral("Password")), QStringLiteral("se,cr\"et 密码"));
+        QCOMPARE(mail.value(QStringLiteral("Notes")), QStringLiteral("第一行\n\"second\", line"));
+        const QByteArray otp =
+            cli({QStringLiteral("show"), QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("-a"),
+                 QStringLiteral("otp"), database, QStringLiteral("社交/Codes")});
+        QVERIFY2(otp.contains("secret=JBSWY3DPEHPK3PXP"), otp.constData());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestPeerKeePassXc)
+QTEST_MAIN(TestPeerKeePassXc)
 #include "tst_peer_keepassxc.moc"

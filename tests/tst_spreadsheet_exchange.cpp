@@ -4,6 +4,7 @@
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "core/export_rows.h"
+#include "core/records/import_undo.h"
 #include "core/spreadsheet_exchange.h"
 #include "core/xlsx/xlsx_reader.h"
 #include "core/xlsx/xlsx_writer.h"
@@ -49,10 +50,14 @@ struct Page {
     Toasts toasts;
     int reloads = 0;
     SpreadsheetActions::Host host() {
-        return {&widget, toasts.fn(), nullptr, [this]() -> QCoro::Task<void> {
+        return {&widget,
+                toasts.fn(),
+                nullptr,
+                [this]() -> QCoro::Task<void> {
                     ++reloads;
                     co_return;
-                }};
+                },
+                {}};
     }
 };
 
@@ -572,16 +577,50 @@ private Q_SLOTS:
         QVERIFY(held);
     }
 
+    // The success toast offers to take the import back; that removes exactly its records.
+    void importCanBeTakenBack() {
+        FreshVault vault;
+        await(CategoryProvider::instance().loadCategories());
+        await(DBHelper::insertPassword(record("1", "one", "pw-1", "cat_work", "2024-03-01")));
+        await(DBHelper::insertPassword(record("2", "two", "", "cat_work", "2024-02-01")));
+        const QList<QVariantMap> before = storedPasswords(vault);
+        const QString path = writeFile(
+            "undo.xlsx", sheetsWorkbook({{"S", {kHeader, {"a", "x", "p"}, {"b"}}}, {"T", {kHeader, {"c"}}}}));
+        Page page;
+        SpreadsheetActions::Host host = page.host();
+        QStringList offered;
+        std::optional<ImportUndo> undo;
+        host.undoToast = [&](const QString& text, ImportUndo given) {
+            offered << text;
+            undo = given;
+        };
+        FileDialogs::setNextFileName(path);
+        await(SpreadsheetActions::_importFromExcel(host));
+        QCOMPARE(offered, QStringList{"成功导入 3 条记录"});
+        QVERIFY(page.toasts.texts.isEmpty());
+        QVERIFY(undo && undo->available());
+        QCOMPARE(undo->ids().size(), 3);
+        QCOMPARE(storedPasswords(vault).size(), 5);
+        QCOMPARE(await(undo->undo()), 3);
+        QCOMPARE(storedPasswords(vault), before);
+        // Taken back, the vault has changed again: a second undo is refused.
+        QVERIFY(!undo->available());
+    }
+
     void importWhoseReloadFailsEndsInFailure() {
         // The rows are stored, but the page could not show them: the import does not report success.
         FreshVault vault;
         const QString path = writeFile("reload.xlsx", sheetsWorkbook({{"S", {kHeader, {"a"}, {"b"}}}}));
         Toasts toasts;
         QWidget widget;
-        const SpreadsheetActions::Host host{&widget, toasts.fn(), nullptr, []() -> QCoro::Task<void> {
+        const SpreadsheetActions::Host host{&widget,
+                                            toasts.fn(),
+                                            nullptr,
+                                            []() -> QCoro::Task<void> {
                                                 throw LockwrenError(QStringLiteral("database is locked"));
                                                 co_return;
-                                            }};
+                                            },
+                                            {}};
         ConsoleCapture console;
         FileDialogs::setNextFileName(path);
         await(SpreadsheetActions::_importFromExcel(host));

@@ -1,5 +1,6 @@
-// The icons of the record page's spreadsheet menu: a table for the export, an upload arrow for the
-// import, a document for the template.
+// The icons of the record page's "more" menu: a table for the export, an upload arrow for the
+// import, a document for the template; an arrow into a box and one out of it for other password
+// managers' files.
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/menu_style.h"
 #include "skin/contrast.h"
@@ -26,15 +27,18 @@ private Q_SLOTS:
             if (!action->isSeparator())
                 entries << action;
         }
-        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.size(), 5);
         const SkinItem& skin = currentSkin();
         const QColor ink = PageMenu::readable(skin.textColor, skin, Contrast::kGraphic);
         const QList<QPair<QString, char16_t>> expected{{"导出为 Excel", 0xe265},  // table_chart
                                                        {"从 Excel 导入", 0xe2c6}, // file_upload
-                                                       {"下载导入模板", MaterialIcon::description}};
+                                                       {"下载导入模板", MaterialIcon::description},
+                                                       {"从其他密码管理器导入", 0xe890}, // input
+                                                       {"导出为其他格式", 0xe879}};      // exit_to_app
         // The glyphs are drawn, and drawn apart: the comparison below tells them from each other.
         QVERIFY(imageOf(glyphIcon(0xe265, ink)) != imageOf(glyphIcon(0xe2c6, ink)));
         QVERIFY(imageOf(glyphIcon(0xe2c4, ink)) != imageOf(glyphIcon(0xe2c6, ink)));
+        QVERIFY(imageOf(glyphIcon(0xe890, ink)) != imageOf(glyphIcon(0xe879, ink)));
         for (int i = 0; i < entries.size(); ++i) {
             QCOMPARE(entries[i]->text(), expected[i].first);
             QVERIFY2(imageOf(entries[i]->icon()) == imageOf(glyphIcon(expected[i].second, ink)),

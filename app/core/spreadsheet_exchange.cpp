@@ -6,6 +6,7 @@
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "core/export_rows.h"
+#include "core/records/record_import_sql.h"
 #include "core/records/record_store.h"
 #include "core/xlsx/xlsx_reader.h"
 #include "core/xlsx/xlsx_writer.h"
@@ -52,6 +53,7 @@ struct ImportItem {
 struct PreparedBatch {
     QList<SqlStatement> statements;
     QList<qsizetype> rowEnds; // for each row, the end of its statements (its categories, then its record)
+    QStringList ids;          // for each row, the id of its record
     int rows() const { return int(rowEnds.size()); }
 };
 
@@ -118,7 +120,7 @@ PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, con
         }
         // Rows with the same index on two worksheets, stored within one millisecond, would share an
         // id, and the second insert would silently replace the first.
-        DBHelper::ImportRecord record;
+        RecordImportSql::Row record;
         record.id = SpreadsheetExchange::uniqueId(millis + QLatin1Char('_') + QString::number(row.index),
                                                   plan.usedPasswordIds);
         record.name = name;
@@ -131,9 +133,11 @@ PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, con
         record.url = row.text(3);
         record.notes = row.text(4);
         record.categoryId = categoryId;
-        record.timestamp = timestamp;
-        batch.statements << DBHelper::importRecordStatement(record);
+        record.createdTime = timestamp;
+        record.updateTime = timestamp;
+        batch.statements << RecordImportSql::insert(record);
         batch.rowEnds << batch.statements.size();
+        batch.ids << record.id;
         ++plan.queued;
     }
     return batch;
@@ -179,6 +183,7 @@ public:
     }
 
     int imported() const { return m_imported; }
+    const QStringList& added() const { return m_added; }
     // Only meaningful once no batch job runs.
     bool categoryCreated() const { return m_plan->categoryCreated; }
 
@@ -233,14 +238,18 @@ private:
         try {
             co_await storing;
             m_imported += batch.rows();
+            m_added << batch.ids;
         } catch (const std::exception&) {
             batchFailed = true;
         }
         if (batchFailed) {
+            const int before = m_imported;
             qsizetype begin = 0;
             for (const qsizetype end : batch.rowEnds) {
                 QList<SqlStatement> one = batch.statements.mid(begin, end - begin);
-                co_await RecordStore::instance().writeBatch(std::move(one)); // the failing row ends the import here
+                co_await RecordStore::instance().writeBatch(
+                    std::move(one)); // the failing row ends the import here
+                m_added << batch.ids.at(m_imported - before);
                 ++m_imported;
                 begin = end;
             }
@@ -260,6 +269,7 @@ private:
     std::optional<QCoro::Task<qint64>> m_storing;
     PreparedBatch m_storingBatch; // kept to store row by row if the batch fails
     int m_imported = 0;
+    QStringList m_added; // ids of the records stored, in order
 };
 } // namespace
 
@@ -413,7 +423,8 @@ QCoro::Task<XlsxWorkbook> SpreadsheetExchange::readWorkbook(QString path) {
     co_return co_await OffThread::run(read);
 }
 
-QCoro::Task<int> SpreadsheetExchange::importWorkbook(QCoro::Task<XlsxWorkbook> reading, Progress progress) {
+QCoro::Task<int> SpreadsheetExchange::importWorkbook(QCoro::Task<XlsxWorkbook> reading, Progress progress,
+                                                     QStringList* addedIds) {
     Importer importer(std::move(progress));
     std::optional<QString> failure;
     // The vault's ids and categories are loaded while the workbook is still being read.
@@ -461,6 +472,8 @@ QCoro::Task<int> SpreadsheetExchange::importWorkbook(QCoro::Task<XlsxWorkbook> r
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
+    if (addedIds)
+        *addedIds = importer.added();
     if (failure) {
         if (importer.categoryCreated())
             co_await CategoryProvider::instance().loadCategories();

@@ -76,8 +76,10 @@ private:
 
 // Imports every worksheet's rows of the workbook reading gives (console lines as it goes), creating
 // categories for unknown names. Returns the number of records stored; fails with ImportFailure (also
-// when the workbook cannot be read: then with nothing stored).
-QCoro::Task<int> importWorkbook(QCoro::Task<XlsxWorkbook> reading, Progress progress = {});
+// when the workbook cannot be read: then with nothing stored). addedIds, when given, receives the ids
+// of the records stored, in order, whatever the outcome; it must outlive the import.
+QCoro::Task<int> importWorkbook(QCoro::Task<XlsxWorkbook> reading, Progress progress = {},
+                                QStringList* addedIds = nullptr);
 
 // "base", or "base-2", "base-3", ... : the first that is not in used; it is then added to used.
 QString uniqueId(const QString& base, QSet<QString>& used);

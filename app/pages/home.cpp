@@ -7,6 +7,7 @@
 #include "desktop/secret_clipboard.h"
 #include "pages/calculator_page.h"
 #include "pages/category_page.h"
+#include "pages/content/import_undo_toast.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/spreadsheet_actions.h"
 #include "pages/health_page.h"
@@ -85,7 +86,11 @@ MusicSplitPage* withSpreadsheetActions(MusicSplitPage* page) {
                                                  if (self)
                                                      self->_showCustomToast(text, 0, error);
                                              },
-                                             nullptr, [self] { return reloadRecords(self); }};
+                                             nullptr, [self] { return reloadRecords(self); },
+                                             [self](const QString& text, ImportUndo undo) {
+                                                 if (self)
+                                                     ImportUndoToast::show(self, text, false, undo);
+                                             }};
             SpreadsheetActions::dispatch(value, actions);
         };
     };

@@ -9,6 +9,7 @@
 #include <QtConcurrent>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -41,6 +42,13 @@ template <typename Fn> auto run(Fn& fn) -> QCoro::Task<std::invoke_result_t<Fn&>
         throw LockwrenError(out.error);
     if constexpr (!std::is_void_v<T>)
         co_return std::move(*out.value);
+}
+
+// Lets this reference of data go on a worker thread: when it is the last one, a large list is freed
+// there (freeing a hundred thousand records costs more than a frame).
+template <typename T> void release(std::shared_ptr<T>&& data) {
+    if (data)
+        (void)QtConcurrent::run([held = std::move(data)]() mutable { held.reset(); });
 }
 
 // Runs fn on the user-interface thread at its next turn (progress reports from a worker).

@@ -429,15 +429,6 @@ QCoro::Task<QStringList> DBHelper::getCategoryIds() {
     co_return co_await worker().run(job);
 }
 
-SqlStatement DBHelper::importRecordStatement(const ImportRecord& record) {
-    static const QString sql = QStringLiteral(
-        "INSERT OR REPLACE INTO password (account, category_id, created_time, id, liked, name, notes, "
-        "password, sort_order, update_time, url) VALUES (?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?)");
-    return {sql,
-            {record.account, record.categoryId, record.timestamp, record.id, record.name, record.notes,
-             record.password, record.timestamp, record.url}};
-}
-
 SqlStatement DBHelper::importCategoryStatement(const QVariantMap& category) {
     requireKnownColumns(category, kCategoryColumns, QStringLiteral("category"));
     const InsertSql insert = insertOrReplace(QStringLiteral("category"), category);

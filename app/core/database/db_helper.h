@@ -72,13 +72,8 @@ public:
     // Stores the entries in one transaction, each row as insertCategory and insertPassword would:
     // all of them or, on failure, none. Returns the number of records stored.
     static QCoro::Task<qint64> insertImportBatch(QList<ImportEntry> entries);
-    // One imported record with its password already encrypted, stored as insertPassword stores it
-    // (liked false, sort_order 0, both timestamps the same), without a map per record.
-    struct ImportRecord {
-        QString id, name, account, password, url, notes, categoryId, timestamp;
-    };
-    // The statements that store one import row, for Database::transaction; safe on any thread.
-    static SqlStatement importRecordStatement(const ImportRecord& record);
+    // The statement that stores one category an import creates, for Database::transaction; safe on
+    // any thread.
     static SqlStatement importCategoryStatement(const QVariantMap& category);
 
     static QCoro::Task<QList<QVariantMap>> getAllCategories();

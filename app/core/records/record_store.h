@@ -2,6 +2,8 @@
 
 #include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
+#include "core/peers/peer_duplicates.h"
+#include "core/peers/peer_records.h"
 #include "core/records/record_order.h"
 #include "core/records/record_row.h"
 
@@ -11,6 +13,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The failure of an operation on a record that is no longer stored.
@@ -72,6 +77,43 @@ public:
     QCoro::Task<QStringList> recordIds();
     QCoro::Task<qint64> writeBatch(QList<SqlStatement> statements);
     void announceReplaced();
+
+    // Bulk, for other password managers' files.
+    //
+    // The vault's records as comparison keys for exact duplicates. Reads the device key once when
+    // any secret is sealed; fails when it cannot be read.
+    QCoro::Task<PeerDuplicates> duplicateKeys();
+
+    using Progress = std::function<void(int done)>; // on the user-interface thread
+    using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+    struct PeerImportResult {
+        int imported = 0;
+        int duplicates = 0; // left out as exact duplicates
+        QStringList addedIds;
+        bool cancelled = false;
+        std::optional<QString> failure; // what stopped it; the batches stored before it stay
+    };
+    // Takes a before-import snapshot (without it nothing is stored), then stores the records in
+    // batches, each one transaction, sealed off the user-interface thread under a key read once.
+    // Ids and categories follow the spreadsheet import. Between batches cancel is asked: what was
+    // stored stays, whole batches only. Ends with one recordsReplaced when anything was stored.
+    // Fails (nothing stored) when the snapshot, the key or the vault's records cannot be read.
+    QCoro::Task<PeerImportResult> importPeerRecords(QList<PeerRecord> records, bool skipDuplicates,
+                                                    Progress progress = {}, CancelFlag cancel = {});
+
+    // Removes the records of ids in one transaction and reports recordsReplaced; returns how many
+    // were there.
+    QCoro::Task<int> removeImported(QStringList ids);
+
+    // Every record in plain text for another password manager, in the list's order; the category is
+    // its name from categoryNames (id to name), "" for none. The key is read once; a password that
+    // does not open is handed on as stored, a one-time secret that does not open is left out; both
+    // are counted.
+    struct PeerVault {
+        QList<PeerRecord> records;
+        int undecryptable = 0;
+    };
+    QCoro::Task<std::shared_ptr<const PeerVault>> readForPeers(QHash<QString, QString> categoryNames);
 
     // How many records each category id holds ("" for none), from one grouped query.
     QCoro::Task<QHash<QString, int>> countByCategory();

@@ -11,8 +11,10 @@
 #include <QPainter>
 
 namespace MaterialIcon {
-// Only the spreadsheet menu draws it.
+// Only the "more" menu draws them.
 inline constexpr char16_t table_chart = 0xe265;
+inline constexpr char16_t input = 0xe890;
+inline constexpr char16_t exit_to_app = 0xe879;
 } // namespace MaterialIcon
 
 namespace {
@@ -84,6 +86,11 @@ void CategoryTabStrip::applySkin() {
                  [this] { Q_EMIT importClicked(); });
     addMenuEntry(m_menu, {MaterialIcon::description, skin.textColor}, QStringLiteral("下载导入模板"),
                  [this] { Q_EMIT templateClicked(); });
+    m_menu->addSeparator();
+    addMenuEntry(m_menu, {MaterialIcon::input, skin.textColor}, QStringLiteral("从其他密码管理器导入"),
+                 [this] { Q_EMIT peerImportClicked(); });
+    addMenuEntry(m_menu, {MaterialIcon::exit_to_app, skin.textColor}, QStringLiteral("导出为其他格式"),
+                 [this] { Q_EMIT peerExportClicked(); });
 }
 
 void CategoryTabStrip::setTabs(const QList<QVariantMap>& categories, const QString& selectedId) {

@@ -27,7 +27,8 @@ private:
 };
 
 // The bar across the top of the record page: the category tabs ("全部" first), wrapped onto further
-// lines when they do not fit, then the add button and the spreadsheet "more" button.
+// lines when they do not fit, then the add button and the "more" button (spreadsheets and other
+// password managers' files).
 class CategoryTabStrip : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +50,9 @@ Q_SIGNALS:
     void exportClicked();
     void importClicked();
     void templateClicked();
+    // Other password managers' files.
+    void peerImportClicked();
+    void peerExportClicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

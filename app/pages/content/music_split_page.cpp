@@ -5,6 +5,8 @@
 #include "core/security_provider.h"
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/page_toast.h"
+#include "pages/content/peer_export_dialog.h"
+#include "pages/content/peer_import_dialog.h"
 #include "pages/content/record_actions.h"
 #include "pages/content/record_detail_pane.h"
 #include "pages/content/record_list_model.h"
@@ -14,6 +16,7 @@
 #include "pages/content/site_icon_cache.h"
 #include "pages/search_box.h"
 #include "skin/skin_provider.h"
+#include "utils/background_task.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/icon_font.h"
 
@@ -77,6 +80,9 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
             [this] { onImportExcel ? onImportExcel(this) : notifySpreadsheetPending(); });
     connect(m_tabs, &CategoryTabStrip::templateClicked, this,
             [this] { onTemplateExcel ? onTemplateExcel(this) : notifySpreadsheetPending(); });
+    connect(m_tabs, &CategoryTabStrip::peerImportClicked, this,
+            [this] { runInBackground(PeerImportDialog::start(this), QStringLiteral("导入失败: ")); });
+    connect(m_tabs, &CategoryTabStrip::peerExportClicked, this, [this] { PeerExportDialog::open(this); });
 
     // List pane.
     connect(m_list, &RecordListPane::rowActivated, this, &MusicSplitPage::selectRecord);

@@ -139,6 +139,7 @@ QCoro::Task<void> SpreadsheetActions::_importFromExcel(Host host) {
     Console::line(QStringLiteral("开始选择导入文件..."));
     std::optional<LockwrenError> failure;
     int imported = 0;
+    QStringList added;
     try {
         const QString path =
             FileDialogs::openFileName(host.widget, QStringLiteral("请选择要导入的 Excel 文件"), kXlsxFilter);
@@ -149,7 +150,8 @@ QCoro::Task<void> SpreadsheetActions::_importFromExcel(Host host) {
         Console::line(QStringLiteral("正在读取文件: ") + path);
         ProgressScope progress(host, QStringLiteral("正在导入"));
         QCoro::Task<XlsxWorkbook> reading = SpreadsheetExchange::readWorkbook(path); // starts at once
-        imported = co_await SpreadsheetExchange::importWorkbook(std::move(reading), progress.callback());
+        imported =
+            co_await SpreadsheetExchange::importWorkbook(std::move(reading), progress.callback(), &added);
     } catch (const SpreadsheetExchange::ImportFailure& e) {
         failure = e;
         imported = e.imported();
@@ -171,7 +173,11 @@ QCoro::Task<void> SpreadsheetActions::_importFromExcel(Host host) {
         showToast(host, text, true);
         co_return;
     }
-    showToast(host, QStringLiteral("成功导入 %1 条记录").arg(imported), false);
+    const QString done = QStringLiteral("成功导入 %1 条记录").arg(imported);
+    if (host.widget && host.undoToast && !added.isEmpty())
+        host.undoToast(done, ImportUndo(added));
+    else
+        showToast(host, done, false);
 }
 
 void SpreadsheetActions::dispatch(const QString& value, Host host) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "core/records/import_undo.h"
 #include "widgets/progress_count.h"
 
 // The three entries of the record page's "more" menu: save the import template, export the vault,
@@ -16,12 +17,15 @@
 namespace SpreadsheetActions {
 using ToastFn = std::function<void(const QString& text, bool error)>;
 using ReloadFn = std::function<QCoro::Task<void>()>;
+// The page's toast offering to take an import back.
+using UndoToastFn = std::function<void(const QString& text, ImportUndo undo)>;
 
 struct Host {
     QPointer<QWidget> widget;         // parent of the file dialogs and of the progress indicator
     ToastFn toast;                    // the page's toast, normal or error form
     QPointer<ProgressCount> progress; // null: the host's own indicator
     ReloadFn reload;                  // the page's reload of its records; may be empty
+    UndoToastFn undoToast;            // may be empty: the import's toast then offers no undo
 };
 
 inline const QString kExportValue = QStringLiteral("export_excel");

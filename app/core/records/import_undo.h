@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QStringList>
+
+// What one import added, to take back until the vault changes again: any later change (an edit, a
+// delete, another import, a category, a restore) raises the data version and the offer is gone, so
+// an undo never removes a record the user has touched since.
+class ImportUndo {
+public:
+    ImportUndo() = default;
+    // Made once the import has announced its records: the current data version is the import's.
+    explicit ImportUndo(QStringList addedIds);
+
+    const QStringList& ids() const { return m_ids; }
+    bool available() const;
+    // Removes exactly the added records and returns how many were there. Fails when the offer is
+    // gone.
+    QCoro::Task<int> undo() const;
+
+    inline static const QString kLabel = QStringLiteral("撤销导入");
+
+private:
+    QStringList m_ids;
+    int m_dataVersion = -1;
+};
