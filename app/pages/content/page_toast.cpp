@@ -1,40 +1,65 @@
 #include "pages/content/page_toast.h"
 
+#include "base/clock.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
 #include "widgets/icon_font.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
 namespace {
+// How often a toast with an action looks at Clock to learn that its offer ended.
+constexpr int kOfferCheckMs = 100;
+
 QPointer<PageToast>& showing() {
     static QPointer<PageToast> toast;
     return toast;
 }
+
+QFont actionFont(const QFont& base) {
+    QFont font = base;
+    font.setBold(true);
+    font.setUnderline(true);
+    return font;
+}
 } // namespace
 
-PageToast::PageToast(QWidget* window, const QString& message, char16_t icon, bool isError)
-    : QWidget(window), m_message(message), m_icon(icon), m_isError(isError) {
+PageToast::PageToast(QWidget* window, const QString& message, char16_t icon, bool isError, Action action)
+    : QWidget(window), m_message(message), m_icon(icon), m_isError(isError), m_action(std::move(action)) {
     setObjectName(QStringLiteral("PageToast"));
     setAccessibleName(message);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFont(AppTheme::font(14));
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &QObject::deleteLater);
+    if (m_action.isEmpty()) {
+        m_action = {};
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &QObject::deleteLater);
+    } else {
+        setMouseTracking(true);
+        m_timer.setInterval(kOfferCheckMs);
+        connect(&m_timer, &QTimer::timeout, this, &PageToast::expireIfDue);
+    }
     window->installEventFilter(this);
 }
 
-PageToast* PageToast::show(QWidget* page, const QString& message, char16_t icon, bool isError) {
+PageToast* PageToast::show(QWidget* page, const QString& message, char16_t icon, bool isError,
+                           Action action) {
     if (showing())
         delete showing().data();
-    auto* toast = new PageToast(page->window(), message, icon, isError);
+    auto* toast = new PageToast(page->window(), message, icon, isError, std::move(action));
     showing() = toast;
     toast->place();
     toast->QWidget::show();
     toast->raise();
-    toast->m_timer.start(kDurationMs);
+    if (toast->m_action.isEmpty()) {
+        toast->m_timer.start(kDurationMs);
+    } else {
+        toast->m_offerEndsAt = Clock::currentMSecsSinceEpoch() + kActionDurationMs;
+        toast->m_timer.start();
+    }
     return toast;
 }
 
@@ -49,12 +74,67 @@ bool PageToast::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+int PageToast::actionWidth() const {
+    if (m_action.isEmpty())
+        return 0;
+    return QFontMetrics(actionFont(font())).horizontalAdvance(m_action.label) + 24;
+}
+
+QRect PageToast::actionRect() const {
+    const int width = actionWidth();
+    return width == 0 ? QRect() : QRect(this->width() - width, 0, width, height());
+}
+
 void PageToast::place() {
+    // The message keeps the width it has without an action; the action's label is added beside it.
     const QFontMetrics metrics(font());
     const QRect text = metrics.boundingRect(QRect(0, 0, kWidth - 56, 1000), Qt::TextWordWrap, m_message);
     const int height = qMax(44, text.height() + 24);
+    const int width = kWidth + actionWidth();
     const QWidget* host = parentWidget();
-    setGeometry((host->width() - kWidth) / 2, host->height() - height - 48, kWidth, height);
+    setGeometry((host->width() - width) / 2, host->height() - height - 48, width, height);
+}
+
+bool PageToast::triggerAction() {
+    if (m_action.isEmpty())
+        return false;
+    if (Clock::currentMSecsSinceEpoch() >= m_offerEndsAt) {
+        expireIfDue();
+        return false;
+    }
+    // Taken out first: a second click, or a toast shown by the action itself, finds nothing to run.
+    const Action action = std::exchange(m_action, {});
+    dismiss();
+    action.onTrigger();
+    return true;
+}
+
+void PageToast::expireIfDue() {
+    if (!m_action.isEmpty() && Clock::currentMSecsSinceEpoch() >= m_offerEndsAt) {
+        m_action = {};
+        dismiss();
+    }
+}
+
+void PageToast::dismiss() {
+    m_timer.stop();
+    hide();
+    if (showing() == this)
+        showing() = nullptr;
+    deleteLater();
+}
+
+void PageToast::mouseMoveEvent(QMouseEvent* event) {
+    setCursor(actionRect().contains(event->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void PageToast::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && actionRect().contains(event->position().toPoint())) {
+        triggerAction();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 QColor PageToast::fill() const {
@@ -70,6 +150,12 @@ void PageToast::paintEvent(QPaintEvent*) {
     const QRectF iconRect(14, (height() - 20) / 2.0, 20, 20);
     IconFont::draw(painter, iconRect, m_icon, Qt::white);
     painter.setPen(Qt::white);
-    painter.drawText(rect().adjusted(42, 8, -12, -8), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
-                     m_message);
+    const QRect action = actionRect();
+    const int messageRight = action.isEmpty() ? width() - 12 : action.left();
+    painter.drawText(QRect(42, 8, messageRight - 42, height() - 16),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_message);
+    if (!action.isEmpty()) {
+        painter.setFont(actionFont(font()));
+        painter.drawText(action.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight, m_action.label);
+    }
 }
