@@ -72,6 +72,7 @@ struct CheckRun {
     double seconds = 0;
     double longestMs = 0;
     double longestBusyMs = 0; // of that stretch, the time the thread was on a core
+    double mostBusyMs = 0;    // the most time on a core within any one stretch
 };
 
 // This thread's processor time, in ms.
@@ -98,6 +99,7 @@ CheckRun timeCheck(HealthPage& page, const std::function<void()>& start) {
             run.longestMs = stretch;
             run.longestBusyMs = cpu - cpuAtTurn;
         }
+        run.mostBusyMs = std::max(run.mostBusyMs, cpu - cpuAtTurn);
         cpuAtTurn = cpu;
         gap.restart();
     };
@@ -138,8 +140,8 @@ void healthBench(int count) {
         const CheckRun run = timeCheck(page, [&page] { page.checkButton()->click(); });
         const HealthReport& report = *page.report();
         std::printf("health check %d, %d records: %.2f s total, longest UI stretch %.1f ms (%.1f ms of it "
-                    "on a core)\n",
-                    round, count, run.seconds, run.longestMs, run.longestBusyMs);
+                    "on a core; at most %.1f ms on a core in any stretch)\n",
+                    round, count, run.seconds, run.longestMs, run.longestBusyMs, run.mostBusyMs);
         std::printf("  weak %lld, reused groups %lld (%d records), old %lld, http %lld, score %d\n",
                     static_cast<long long>(report.weak.size()), static_cast<long long>(report.reused.size()),
                     report.reusedRecordCount(), static_cast<long long>(report.old.size()),
