@@ -339,7 +339,6 @@ private Q_SLOTS:
         QVERIFY(!toast->triggerAction()); // a click that comes too late runs nothing
         QVERIFY(!PageToast::current(page.get()));
         QVERIFY(QTest::qWaitFor([&] { return !toast; }));
-        QTest::qWait(50);
         QVERIFY(stored(path, "b").isEmpty());
         QVERIFY(settle(*page));
         QCOMPARE(shownIds(*page), QStringList{"a"});
