@@ -294,8 +294,26 @@ QCoro::Task<HealthReport> HealthCheck::run(QList<HealthRecord> records, Progress
     const QDateTime now = Clock::currentDateTime();
     Progress onUi;
     if (progress) {
-        onUi = [progress](int done, int total) {
-            OffThread::toUiThread([progress, done, total] { progress(done, total); });
+        // At most one report waits for the user-interface thread, and it tells the latest count: a
+        // thread kept from its turns for a while catches up with one update, not hundreds.
+        struct Latest {
+            std::atomic<int> done{0};
+            std::atomic<int> total{0};
+            std::atomic<bool> waiting{false};
+        };
+        auto latest = std::make_shared<Latest>();
+        onUi = [progress, latest](int done, int total) {
+            latest->total = total;
+            // Helpers report out of order: the count only goes up.
+            int seen = latest->done;
+            while (done > seen && !latest->done.compare_exchange_weak(seen, done)) {
+            }
+            if (latest->waiting.exchange(true))
+                return;
+            OffThread::toUiThread([progress, latest] {
+                latest->waiting = false;
+                progress(latest->done, latest->total);
+            });
         };
     }
     // The records are let go on the worker too: freeing a large vault's texts takes a while, and
