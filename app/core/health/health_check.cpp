@@ -321,7 +321,8 @@ QCoro::Task<HealthReport> HealthCheck::run(QList<HealthRecord> records, Progress
     auto held = std::make_shared<QList<HealthRecord>>(std::move(records));
     auto job = [held, key, now, onUi]() {
         HealthReport report = analyze(*held, key ? &key->bytes() : nullptr, now, onUi);
-        held->clear();
+        // Its block too: clear() would keep it, and freeing it can sort out a whole arena of memory.
+        QList<HealthRecord>().swap(*held);
         return report;
     };
     co_return co_await OffThread::run(job);
