@@ -1,23 +1,29 @@
 // The password health check and vault snapshots at scale:
-//   bench_vault_health [records]   (default 100000)
-// 1. the health check's total time over that many sealed records (a third of them sharing a few
-//    weak passwords), and the longest stretch the user-interface thread went without a turn while
-//    it ran off that thread;
+//   tests/harness/run_isolated.sh offscreen bench_vault_health [records]   (default 100000)
+// 1. the health page's check over that many sealed records in a vault (a third of them sharing a
+//    few weak passwords): its total time from the button to the findings shown (the records read
+//    through the store, judged off the user-interface thread, the list filled), and the longest
+//    stretch the user-interface thread went without a turn meanwhile (and how much of it it was
+//    working); "重新检查" twice on the page already shown, each over the findings before;
 // 2. a snapshot's time against the sqlite3 tool's ".backup" of the same file, alternated, in the
 //    same run.
+// It needs the keychain for the device key, as the program does.
 #include "core/backup/sqlite_file.h"
 #include "core/backup/vault_snapshots.h"
 #include "core/database/db_helper.h"
 #include "core/health/health_check.h"
+#include "core/records/record_store.h"
+#include "pages/health_page.h"
 #include "utils/crypto_util.h"
-#include "utils/off_thread.h"
+#include "utils/device_key.h"
 #include "utils/password_generator.h"
 #include "utils/secure_random.h"
+#include "widgets/flat_button.h"
 
 #include "support/await.h"
 #include "vault_fill.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,28 +32,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 namespace {
-QList<HealthRecord> makeRecords(int count, const QByteArray& key) {
+// count records shaped like a real vault's, their passwords sealed with the device key: every
+// third one of five weak passwords, the others generated; every tenth address plain http.
+void fillVault(int count, const QByteArray& key) {
     const QStringList weak = {"woaini1314", "123456", "Zhang19900512", "qwerty123", "5201314"};
     FieldSealer sealer(key);
     PasswordGenerator::Options options;
-    QList<HealthRecord> records;
-    records.reserve(count);
+    QList<SqlStatement> statements;
+    statements.reserve(count);
+    const QString sql = QStringLiteral(
+        "INSERT INTO password (id, name, account, password, url, notes, created_time, update_time, "
+        "liked, sort_order, pinned) VALUES (?, ?, ?, ?, ?, '', ?, ?, 0, ?, 0)");
     for (int i = 0; i < count; ++i) {
-        HealthRecord r;
-        r.id = QString::number(i);
-        r.name = QStringLiteral("站点 %1").arg(i);
-        r.url =
-            (i % 10 == 0 ? QStringLiteral("http://site%1.example") : QStringLiteral("https://site%1.example"))
-                .arg(i);
-        r.updateTime = QStringLiteral("202%1-0%2-15 10:00:00").arg(3 + i % 4).arg(1 + i % 9);
         options.length = 12 + i % 8;
         const QString plain = i % 3 == 0 ? weak[i % weak.size()] : PasswordGenerator::generate(options);
-        r.storedPassword = sealer.encrypt(plain, SecureRandom::bytes(CryptoUtil::kNonceLength)).toUtf8();
-        records.append(r);
+        const QString url =
+            (i % 10 == 0 ? QStringLiteral("http://site%1.example") : QStringLiteral("https://site%1.example"))
+                .arg(i);
+        const QString updated = QStringLiteral("202%1-0%2-15 10:00:00").arg(3 + i % 4).arg(1 + i % 9);
+        statements.append({sql,
+                           {QString::number(1700000000000LL + i), QStringLiteral("站点 %1").arg(i),
+                            QStringLiteral("user%1").arg(i),
+                            sealer.encrypt(plain, SecureRandom::bytes(CryptoUtil::kNonceLength)), url,
+                            updated, updated, i}});
     }
-    return records;
+    await(RecordStore::instance().writeBatch(std::move(statements)));
 }
 
 double median(QList<double> values) {
@@ -55,37 +68,85 @@ double median(QList<double> values) {
     return values[values.size() / 2];
 }
 
-QCoro::Task<void> healthBench(int count) {
-    const QByteArray key = SecureRandom::bytes(32);
-    const QList<HealthRecord> records = makeRecords(count, key);
+struct CheckRun {
+    double seconds = 0;
+    double longestMs = 0;
+    double longestBusyMs = 0; // of that stretch, the time the thread was on a core
+    double mostBusyMs = 0;    // the most time on a core within any one stretch
+};
 
-    // The user-interface thread's longest gap between two turns while the check runs.
+// This thread's processor time, in ms.
+double threadCpuMs() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6;
+}
+
+// One check from the page's button to its findings shown, with the longest stretch the event loop
+// went without a turn, and how much of it the thread spent working (on a shared machine the rest is
+// waiting for a core). A 1 ms tick rather than a zero timer: a spinning probe would take a core
+// from the check on a 2-core machine. A stretch includes up to 1 ms of the tick itself.
+CheckRun timeCheck(HealthPage& page, const std::function<void()>& start) {
+    bool finished = false;
+    const auto connection = QObject::connect(&page, &HealthPage::checkFinished, [&] { finished = true; });
     QElapsedTimer gap;
-    gap.start();
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.nsecsElapsed());
+    double cpuAtTurn = threadCpuMs();
+    CheckRun run;
+    auto turn = [&] {
+        const double stretch = gap.nsecsElapsed() / 1e6;
+        const double cpu = threadCpuMs();
+        if (stretch > run.longestMs) {
+            run.longestMs = stretch;
+            run.longestBusyMs = cpu - cpuAtTurn;
+        }
+        run.mostBusyMs = std::max(run.mostBusyMs, cpu - cpuAtTurn);
+        cpuAtTurn = cpu;
         gap.restart();
-    });
-    int progressCalls = 0;
-    HealthCheck::Progress onUi = [&](int, int) { OffThread::toUiThread([&] { ++progressCalls; }); };
-    const QDateTime now = QDateTime::currentDateTime();
-    auto job = [&records, &key, now, onUi] { return HealthCheck::analyze(records, &key, now, onUi); };
+    };
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, turn);
     QElapsedTimer total;
     total.start();
-    ticker.start();
-    gap.restart();
-    const HealthReport report = co_await OffThread::run(job);
-    const double seconds = total.nsecsElapsed() / 1e9;
-    ticker.stop();
-    std::printf("health check, %d records: %.2f s total, longest UI stretch %.1f ms\n", count, seconds,
-                longest / 1e6);
-    std::printf("  weak %lld, reused groups %lld (%d records), old %lld, http %lld, score %d\n",
-                static_cast<long long>(report.weak.size()), static_cast<long long>(report.reused.size()),
-                report.reusedRecordCount(), static_cast<long long>(report.old.size()),
-                static_cast<long long>(report.insecureUrl.size()), report.score.value_or(-1));
+    gap.start();
+    cpuAtTurn = threadCpuMs();
+    probe.start();
+    QTimer::singleShot(0, &page, start);
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    // The frame that shows the findings.
+    QCoreApplication::processEvents();
+    run.seconds = total.nsecsElapsed() / 1e9;
+    probe.stop();
+    turn();
+    QObject::disconnect(connection);
+    return run;
+}
+
+void healthBench(int count) {
+    const QByteArray key = await(DeviceKeyManager::getOrCreateKey());
+    QElapsedTimer filling;
+    filling.start();
+    fillVault(count, key);
+    std::printf("vault of %d sealed records written in %.1f s\n", count, filling.nsecsElapsed() / 1e9);
+
+    HealthPage page;
+    page.resize(900, 700);
+    // Shown first (its first frame, and the check a changed vault gets then, are not measured),
+    // then "重新检查" twice, each over the findings before.
+    timeCheck(page, [&page] { page.show(); });
+    for (int round = 1; round <= 2; ++round) {
+        const CheckRun run = timeCheck(page, [&page] { page.checkButton()->click(); });
+        const HealthReport& report = *page.report();
+        std::printf("health check %d, %d records: %.2f s total, longest UI stretch %.1f ms (%.1f ms of it "
+                    "on a core; at most %.1f ms on a core in any stretch)\n",
+                    round, count, run.seconds, run.longestMs, run.longestBusyMs, run.mostBusyMs);
+        std::printf("  weak %lld, reused groups %lld (%d records), old %lld, http %lld, score %d\n",
+                    static_cast<long long>(report.weak.size()), static_cast<long long>(report.reused.size()),
+                    report.reusedRecordCount(), static_cast<long long>(report.old.size()),
+                    static_cast<long long>(report.insecureUrl.size()), report.score.value_or(-1));
+    }
 }
 
 void snapshotBench(int count) {
@@ -133,10 +194,12 @@ void snapshotBench(int count) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QTemporaryDir base;
+    BenchVault::useTemporaryBase(base);
     try {
-        await(healthBench(count));
+        healthBench(count);
         snapshotBench(count);
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());

@@ -3,7 +3,10 @@
 #include "core/health/health_check.h"
 #include "utils/crypto_util.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 namespace {
 const QByteArray kKey(32, '\x11');
@@ -203,12 +206,43 @@ private Q_SLOTS:
         QTest::newRow("dialog form") << "2025-03-01 14:05:09" << at;
         QTest::newRow("date") << "2025-03-01" << QDateTime(QDate(2025, 3, 1), QTime(0, 0));
         QTest::newRow("loose date") << "2025/3/1" << QDateTime(QDate(2025, 3, 1), QTime(0, 0));
+        QTest::newRow("iso ms") << "2025-03-01T14:05:09.123" << at.addMSecs(123);
+        QTest::newRow("padded, slashes") << "  2025/03/01 14:05:09 " << at;
+        QTest::newRow("midnight as 24") << "2025-02-28T24:00:00" << QDateTime(QDate(2025, 3, 1), QTime(0, 0));
+        QTest::newRow("no such day") << "2025-02-30 10:00:00" << QDateTime();
+        QTest::newRow("no such hour: the day")
+            << "2025-03-01 25:00:00" << QDateTime(QDate(2025, 3, 1), QTime(0, 0));
         QTest::newRow("garbage") << "yesterday" << QDateTime();
     }
     void timestamps() {
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
         QCOMPARE(HealthCheck::parseTimestamp(text), expected);
+    }
+
+    // Where the clock skips an hour at midnight (Santiago, 8 September 2024), a time in the skipped
+    // hour reads as the day's start, and the oldest-first order follows the instants.
+    void timesAcrossAChangeOfOffset() {
+        const QByteArray zone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        const QDateTime skipped = HealthCheck::parseTimestamp(QStringLiteral("2024-09-08 00:51:32"));
+        QVERIFY(skipped.isValid());
+        QCOMPARE(skipped, QDate(2024, 9, 8).startOfDay());
+        const QList<HealthRecord> records = vault(
+            {"late|" + kStrong1 + "||2024-09-08 01:30:00", "skipped|" + kStrong2 + "||2024-09-08 00:51:32",
+             "before|" + kStrong3 + "||2024-09-07T23:59:59.999", "after|x9!Kd#2mQ7vL@p4||2024-09-09"},
+            kKey);
+        const HealthReport report = HealthCheck::analyze(records, &kKey, kNow);
+        QCOMPARE(ids(report.old), (QStringList{"before", "skipped", "late", "after"}));
     }
 };
 

@@ -76,6 +76,31 @@ private Q_SLOTS:
         QVERIFY(!HealthPage::recordIdOf(weakLine).isEmpty());
     }
 
+    // A long section lists its first 500 lines and counts the rest; the counts are of the whole.
+    void longSectionsCountWhatTheyDoNotList() {
+        FreshVault fresh;
+        await(DBHelper::database());
+        await(DeviceKeyManager::getOrCreateKey());
+        QStringList values;
+        for (int i = 0; i < 520; ++i)
+            values
+                << QStringLiteral("('r%1', 'site %1', 'me', 'woaini1314', 'https://a', '2026-01-01')").arg(i);
+        RawDb::execute(fresh.databasePath(),
+                       {"INSERT INTO password (id, name, account, password, url, update_time) VALUES " +
+                        values.join(',')});
+        HealthPage page;
+        await(page.runCheck());
+        QCOMPARE(page.report()->recordCount, 520);
+        QStringList lines;
+        for (int i = 0; i < page.findingsList()->count(); ++i)
+            lines << page.findingsList()->item(i)->text();
+        QCOMPARE(lines.count(QStringLiteral("    … 还有 20 条")), 2); // weak, and reused
+        QCOMPARE(lines.first(), QStringLiteral("弱密码 (520)"));
+        QCOMPARE(lines.at(501), QStringLiteral("    … 还有 20 条"));
+        QCOMPARE(lines.at(502), QStringLiteral("重复使用 (1 组)"));
+        QCOMPARE(lines.size(), 2 * (1 + 500 + 1));
+    }
+
     void healthPageSaysWhenTheKeyIsGone() {
         FreshVault fresh;
         await(DeviceKeyManager::getOrCreateKey());

@@ -1,5 +1,6 @@
-// The record page on a real vault: loads and selection, liked-only page, pin, favourite, delete,
-// the save handlers, reorder, one-time codes under a set clock, and loads replaced while queued.
+// The record page on a real vault: loads and selection, liked-only page, pin, favourite, delete and
+// its undo, the save handlers, reorder, one-time codes under a set clock, and loads replaced while
+// queued.
 #include "base/clock.h"
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
@@ -36,6 +37,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -316,6 +318,83 @@ private Q_SLOTS:
                  qPrintable(dimmed.name() + " != " + expected.name()));
         open.constFirst()->dismiss();
         QVERIFY(!stored(path, "a").isEmpty());
+    }
+
+    // The toast after a delete offers "撤销": a click on it stores the row again exactly as it was
+    // (the store's own test compares every byte) and the list shows it in its old place again.
+    void undoOfADeleteBringsTheRecordBack() {
+        insert(path, "a", 0, 0);
+        insert(path, "b", 1, 5, 1, "cat_work", encrypt("b-password"), encrypt(kSecret));
+        insert(path, "c", 0, 2);
+        const QVariantMap before = stored(path, "b");
+        auto page = openPage();
+        QCOMPARE(shownIds(*page), (QStringList{"b", "a", "c"}));
+        Clock::setTestNow(1'700'000'000'000LL);
+        NextAnswer::set(true);
+        page->_deletePassword("b");
+        QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
+        QVERIFY(settle(*page));
+        QCOMPARE(shownIds(*page), (QStringList{"a", "c"}));
+        QPointer<PageToast> toast = PageToast::current(page.get());
+        QCOMPARE(toast->actionLabel(), QStringLiteral("撤销"));
+        QVERIFY(!toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+        Clock::advanceTestNow(PageToast::kActionDurationMs - 1);
+        toast->expireIfDue();
+        QVERIFY(toast->isVisible());
+        QTest::mouseClick(toast, Qt::LeftButton, {}, toast->actionRect().center());
+        QVERIFY(!PageToast::current(page.get()));
+        QVERIFY(QTest::qWaitFor([&] { return shownIds(*page) == QStringList{"b", "a", "c"}; }));
+        QCOMPARE(stored(path, "b"), before);
+        QVERIFY(settle(*page));
+        // Done once: the toast is gone and nothing else happens.
+        QVERIFY(QTest::qWaitFor([&] { return !toast; }));
+        QCOMPARE(toastText(page.get()), QString());
+    }
+
+    // The offer lasts 5 s on the clock, and then the toast goes and the record stays deleted.
+    void undoIsOfferedForFiveSecondsOnly() {
+        insert(path, "a", 0, 0);
+        insert(path, "b", 0, 1);
+        auto page = openPage();
+        Clock::setTestNow(1'700'000'000'000LL);
+        NextAnswer::set(true);
+        page->_deletePassword("b");
+        QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
+        QPointer<PageToast> toast = PageToast::current(page.get());
+        Clock::advanceTestNow(PageToast::kActionDurationMs);
+        QVERIFY(!toast->triggerAction()); // a click that comes too late runs nothing
+        QVERIFY(!PageToast::current(page.get()));
+        QVERIFY(QTest::qWaitFor([&] { return !toast; }));
+        QVERIFY(stored(path, "b").isEmpty());
+        QVERIFY(settle(*page));
+        QCOMPARE(shownIds(*page), QStringList{"a"});
+        // Its timer ends it by the same clock.
+        insert(path, "c", 0, 2);
+        changed(*page);
+        NextAnswer::set(true);
+        page->_deletePassword("c");
+        QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
+        toast = PageToast::current(page.get());
+        Clock::advanceTestNow(PageToast::kActionDurationMs);
+        toast->expireIfDue();
+        QVERIFY(!toast->isVisible());
+        QVERIFY(!PageToast::current(page.get()));
+    }
+
+    // Undo while a record with the same id was stored since: an error toast, nothing overwritten.
+    void undoThatCannotBeDoneSaysSo() {
+        insert(path, "a", 0, 0);
+        auto page = openPage();
+        Clock::setTestNow(1'700'000'000'000LL);
+        NextAnswer::set(true);
+        page->_deletePassword("a");
+        QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
+        insert(path, "a", 0, 9);
+        QVERIFY(PageToast::current(page.get())->triggerAction());
+        QVERIFY(
+            QTest::qWaitFor([&] { return toastText(page.get()).startsWith(QStringLiteral("撤销失败: ")); }));
+        QVERIFY(PageToast::current(page.get())->isError());
+        QCOMPARE(stored(path, "a").value("sort_order").toInt(), 9);
     }
 
     void addKeepsTheSelectionAndStoresThePasswordEncrypted() {

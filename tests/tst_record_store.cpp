@@ -1,6 +1,7 @@
 // The record store against a real vault: sealed fields, the signal and the data version of every
 // change with its record's id, operations on a record that is gone, the list row of one record
-// under a filter, reorders, counts by category.
+// under a filter, reorders, counts by category, a deleted record put back exactly, what the health
+// check reads.
 #include "core/category_provider.h"
 #include "core/database/db_helper.h"
 #include "core/records/record_store.h"
@@ -34,6 +35,25 @@ QVariantMap record(const QString& id, const QString& name, const QString& passwo
             {"createdTime", "2024-05-01 10:00:00"},
             {"updateTime", "2024-05-01 10:00:00"},
             {"liked", false}};
+}
+
+// Every column of the row as stored: its storage class and its bytes in hex, and its rowid.
+QStringList rawRow(const QString& path, const QString& id) {
+    QStringList columns;
+    for (const QVariantMap& column : RawDb::query(path, "SELECT name FROM pragma_table_info('password')"))
+        columns << column.value("name").toString();
+    QString sql = "SELECT rowid AS r";
+    for (int i = 0; i < columns.size(); ++i)
+        sql +=
+            QStringLiteral(", '%1 ' || typeof(\"%1\") || ' ' || hex(\"%1\") AS c%2").arg(columns[i]).arg(i);
+    const auto rows = RawDb::query(path, sql + " FROM password WHERE id = ?", {id});
+    QStringList out;
+    if (rows.isEmpty())
+        return out;
+    out << "rowid " + rows.first().value("r").toString();
+    for (int i = 0; i < columns.size(); ++i)
+        out << rows.first().value(QStringLiteral("c%1").arg(i)).toString();
+    return out;
 }
 
 QVariantMap stored(const QString& path, const QString& id) {
@@ -258,6 +278,83 @@ private Q_SLOTS:
         await(store().reorder(changes));
         QCOMPARE(log.take(), QStringList{"replaced"});
         QCOMPARE(stored(path, "r7").value("sort_order").toInt(), 7);
+    }
+
+    // Undoing a delete stores the very row again: every column in its storage class with the same
+    // bytes (sealed texts, a malformed text, a real, NULLs), under its rowid, and lists hear of it.
+    void deletedRecordComesBackByteForByte() {
+        const QString sealed = await(CryptoUtil::encrypt("pw"));
+        const QString secret = await(CryptoUtil::encrypt("JBSWY3DPEHPK3PXP"));
+        RawDb::execute(path,
+                       {"INSERT INTO password (id, name, account, password, url, notes, type, created_time, "
+                        "update_time, liked, isPrivate, sort_order, category_id, pinned, totp_secret) "
+                        "VALUES ('before', 'B', 'x', '', '', '', NULL, NULL, NULL, 0, 0, 0, NULL, 0, NULL)",
+                        QStringLiteral("INSERT INTO password (id, name, account, password, url, notes, "
+                                       "type, created_time, update_time, liked, isPrivate, sort_order, "
+                                       "category_id, pinned, totp_secret) VALUES ('d', '名字', 'acc', '%1', "
+                                       "NULL, CAST(X'C3FF41' AS TEXT), '网站', '2023-05-06 07:08:09.123456', "
+                                       "'2024-01-01T10:00:00', 1, 7, 2.5, 'cat_work', 1, '%2')")
+                            .arg(sealed, secret),
+                        "INSERT INTO password (id, name, account, password) VALUES ('after', 'A', 'x', '')"});
+        const QStringList before = rawRow(path, "d");
+        QVERIFY(before.join(' ').contains("notes text C3FF41"));
+        QVERIFY(before.join(' ').contains("sort_order real"));
+
+        SignalLog log;
+        const RemovedRecord removed = await(store().deleteRecord("d"));
+        QVERIFY(rawRow(path, "d").isEmpty());
+        QCOMPARE(log.take(), QStringList{"removed:d"});
+        const int version = CategoryProvider::instance().dataVersion();
+        await(store().restoreRecord(removed));
+        QCOMPARE(rawRow(path, "d"), before);
+        QCOMPARE(log.take(), QStringList{"added:d"});
+        QCOMPARE(CategoryProvider::instance().dataVersion(), version + 1);
+        QCOMPARE(await(store().openRecord("d"))->password, QStringLiteral("pw"));
+    }
+
+    // A record added since with the same id is never overwritten; one that took the old rowid keeps
+    // it, and the record comes back with all its columns under a new one.
+    void restoreNeverOverwrites() {
+        await(store().addRecord(record("a", "A", "pw")));
+        const QStringList before = rawRow(path, "a");
+        RemovedRecord removed = await(store().deleteRecord("a"));
+        await(store().addRecord(record("a", "Other", "pw2")));
+        const QStringList other = rawRow(path, "a");
+        SignalLog log;
+        bool failed = false;
+        try {
+            await(store().restoreRecord(removed));
+        } catch (const LockwrenError&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(rawRow(path, "a"), other);
+        QCOMPARE(log.take(), QStringList{});
+
+        await(store().deleteRecord("a"));
+        RawDb::execute(path, {QStringLiteral("INSERT INTO password (rowid, id, name, account, password) "
+                                             "VALUES (%1, 'taker', 'T', 'x', '')")
+                                  .arg(before.first().section(' ', 1))});
+        await(store().restoreRecord(removed));
+        const QStringList back = rawRow(path, "a");
+        QVERIFY(back.first() != before.first());
+        QCOMPARE(back.mid(1), before.mid(1));
+    }
+
+    // What the health check reads: every record in the export's order, the stored password as is.
+    void healthCheckReadsEveryRecord() {
+        RawDb::execute(path,
+                       {"INSERT INTO password (id, name, account, password, url, update_time, pinned, "
+                        "sort_order) VALUES ('a', 'A', 'x', 'v1:abc', 'http://a', '2024-01-01', 0, 1), "
+                        "('b', 'B', 'y', 'legacy', NULL, NULL, 1, 0), ('c', 'C', 'z', '', '', '', 0, 2)"});
+        const QList<HealthRecord> records = await(store().readForHealthCheck());
+        QStringList seen;
+        for (const HealthRecord& r : records)
+            seen << QStringList{r.id,  r.name,      r.account, QString::fromUtf8(r.storedPassword),
+                                r.url, r.updateTime}
+                        .join('|');
+        QCOMPARE(seen, (QStringList{"b|B|y|legacy||", "c|C|z|||", "a|A|x|v1:abc|http://a|2024-01-01"}));
+        QCOMPARE(await(store().recordCount()), qint64(3));
     }
 
     void countsByCategoryInOneQuery() {

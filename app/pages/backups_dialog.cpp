@@ -3,7 +3,7 @@
 #include "base/lockwren_error.h"
 #include "core/backup/vault_backups.h"
 #include "core/category_provider.h"
-#include "core/database/db_helper.h"
+#include "core/records/record_store.h"
 #include "core/security_provider.h"
 #include "pages/content/record_form.h"
 #include "skin/app_theme.h"
@@ -138,7 +138,7 @@ QCoro::Task<void> BackupsDialog::restoreRow(int row) {
     const SnapshotInfo chosen = m_snapshots.at(row);
     qint64 current = -1;
     try {
-        current = (co_await DBHelper::getPasswordIds()).size();
+        current = co_await RecordStore::instance().recordCount();
     } catch (const std::exception&) {
     }
     if (!self)

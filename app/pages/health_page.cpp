@@ -1,37 +1,34 @@
 #include "pages/health_page.h"
 
 #include "core/category_provider.h"
-#include "core/database/db_helper.h"
+#include "core/records/record_store.h"
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
 #include "skin/strength_colors.h"
-#include "utils/off_thread.h"
 #include "widgets/flat_button.h"
 #include "widgets/skin_label.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kLinesPerSection = 500;
 
-QList<HealthRecord> toHealthRecords(const QList<QVariantMap>& rows) {
-    QList<HealthRecord> records;
-    records.reserve(rows.size());
-    for (const QVariantMap& row : rows) {
-        HealthRecord r;
-        r.id = row.value(QStringLiteral("id")).toString();
-        r.name = row.value(QStringLiteral("name")).toString();
-        r.account = row.value(QStringLiteral("account")).toString();
-        r.url = row.value(QStringLiteral("url")).toString();
-        r.updateTime = row.value(QStringLiteral("update_time")).toString();
-        r.storedPassword = row.value(QStringLiteral("password")).toString().toUtf8();
-        records.append(r);
-    }
-    return records;
+// A report of a large vault holds hundreds of thousands of texts: the one replaced is freed on a
+// worker thread, not between two frames.
+void releaseOffThread(std::optional<HealthReport> report) {
+    if (!report)
+        return;
+    auto held = std::make_shared<HealthReport>(std::move(*report));
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 QString recordText(const HealthItem& item) {
@@ -64,6 +61,10 @@ HealthPage::HealthPage(QWidget* parent) : QWidget(parent) {
     m_findings->setFrameShape(QFrame::NoFrame);
     m_findings->setSelectionMode(QAbstractItemView::NoSelection);
     m_findings->setFont(AppTheme::font(14));
+    // Laid out a batch at a time between turns of the event loop: a long list of findings never
+    // holds up a frame.
+    m_findings->setLayoutMode(QListView::Batched);
+    m_findings->setBatchSize(100);
     layout->addWidget(m_findings, 1);
 
     connect(m_check, &QAbstractButton::clicked, this, [this] { runCheck(); });
@@ -102,11 +103,7 @@ QCoro::Task<void> HealthPage::runCheck() {
     QPointer<HealthPage> self(this);
     m_progress->setText(QStringLiteral("正在读取记录…"));
     try {
-        const QList<QVariantMap> rows = co_await DBHelper::getAllPasswords();
-        if (!self || generation != m_generation)
-            co_return;
-        auto convert = [rows] { return toHealthRecords(rows); };
-        QList<HealthRecord> records = co_await OffThread::run(convert);
+        QList<HealthRecord> records = co_await RecordStore::instance().readForHealthCheck();
         if (!self || generation != m_generation)
             co_return;
         HealthCheck::Progress progress = [self, generation](int done, int total) {
@@ -116,7 +113,7 @@ QCoro::Task<void> HealthPage::runCheck() {
         HealthReport report = co_await HealthCheck::run(std::move(records), progress);
         if (!self || generation != m_generation)
             co_return;
-        m_report = std::move(report);
+        releaseOffThread(std::exchange(m_report, std::move(report)));
         m_progress->clear();
         showReport();
     } catch (const std::exception& e) {
@@ -144,64 +141,71 @@ void HealthPage::showReport() {
 
     const SkinItem& skin = currentSkin();
     m_findings->clear();
+    // Items are filled in before they join the list, so the list hears of each one once.
     auto heading = [&](const QString& text) {
-        auto* item = new QListWidgetItem(text, m_findings);
-        QFont font = AppTheme::font(15, QFont::Bold);
-        item->setFont(font);
+        auto* item = new QListWidgetItem(text);
+        item->setFont(AppTheme::font(15, QFont::Bold));
         item->setForeground(skin.titleColor);
         item->setFlags(Qt::ItemIsEnabled);
+        m_findings->addItem(item);
     };
-    // A section lists its first lines only: a large vault's thousands of lines would stall the page.
-    int shownInSection = 0;
-    int hiddenInSection = 0;
     auto line = [&](const HealthItem& finding, const QString& text, const QColor& color) {
-        if (shownInSection >= kLinesPerSection) {
-            ++hiddenInSection;
-            return;
-        }
-        ++shownInSection;
-        auto* item = new QListWidgetItem(QStringLiteral("    ") + text, m_findings);
+        auto* item = new QListWidgetItem(QStringLiteral("    ") + text);
         item->setData(kIdRole, finding.id);
         item->setForeground(color);
         item->setToolTip(QStringLiteral("在密码列表中显示"));
+        m_findings->addItem(item);
     };
-    auto endSection = [&] {
-        if (hiddenInSection > 0) {
-            auto* item =
-                new QListWidgetItem(QStringLiteral("    … 还有 %1 条").arg(hiddenInSection), m_findings);
-            item->setForeground(skin.textColor);
-        }
-        shownInSection = 0;
-        hiddenInSection = 0;
+    // A section lists its first lines only: a large vault's thousands of lines would stall the page.
+    // The others are counted, never built.
+    auto rest = [&](qsizetype total, qsizetype shown) {
+        if (total <= shown)
+            return;
+        auto* item = new QListWidgetItem(QStringLiteral("    … 还有 %1 条").arg(total - shown));
+        item->setForeground(skin.textColor);
+        m_findings->addItem(item);
     };
     if (!r.weak.isEmpty()) {
         heading(QStringLiteral("弱密码 (%1)").arg(r.weak.size()));
-        for (const HealthItem& item : r.weak)
+        const qsizetype shown = std::min<qsizetype>(r.weak.size(), kLinesPerSection);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const HealthItem& item = r.weak[i];
             line(item, recordText(item) + QStringLiteral(" — ") + item.detail,
                  StrengthColors::forScore(item.score));
-        endSection();
+        }
+        rest(r.weak.size(), shown);
     }
     if (!r.reused.isEmpty()) {
         heading(QStringLiteral("重复使用 (%1 组)").arg(r.reused.size()));
+        qsizetype shown = 0;
         for (const ReusedGroup& group : r.reused) {
-            for (const HealthItem& item : group.records)
+            for (const HealthItem& item : group.records) {
+                if (shown == kLinesPerSection)
+                    break;
                 line(item,
                      recordText(item) + QStringLiteral(" — %1 个记录使用同一密码").arg(group.records.size()),
                      skin.textColor);
+                ++shown;
+            }
         }
-        endSection();
+        rest(r.reusedRecordCount(), shown);
     }
     if (!r.old.isEmpty()) {
         heading(QStringLiteral("超过一年未修改 (%1)").arg(r.old.size()));
-        for (const HealthItem& item : r.old)
-            line(item, recordText(item) + QStringLiteral(" — 上次修改 ") + item.detail, skin.textColor);
-        endSection();
+        const qsizetype shown = std::min<qsizetype>(r.old.size(), kLinesPerSection);
+        for (qsizetype i = 0; i < shown; ++i)
+            line(r.old[i], recordText(r.old[i]) + QStringLiteral(" — 上次修改 ") + r.old[i].detail,
+                 skin.textColor);
+        rest(r.old.size(), shown);
     }
     if (!r.insecureUrl.isEmpty()) {
         heading(QStringLiteral("未加密的网址 (%1)").arg(r.insecureUrl.size()));
-        for (const HealthItem& item : r.insecureUrl)
+        const qsizetype shown = std::min<qsizetype>(r.insecureUrl.size(), kLinesPerSection);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const HealthItem& item = r.insecureUrl[i];
             line(item, recordText(item) + QStringLiteral(" — ") + item.detail, skin.textColor);
-        endSection();
+        }
+        rest(r.insecureUrl.size(), shown);
     }
     if (m_findings->count() == 0 && r.status == HealthReport::Status::Ok)
         heading(QStringLiteral("没有发现问题"));

@@ -1,7 +1,9 @@
 #include "core/health/health_check.h"
 
 #include "base/clock.h"
+#include "core/health/common_passwords.h"
 #include "core/health/password_strength.h"
+#include "core/health/update_times.h"
 #include "utils/bulk_key.h"
 #include "utils/crypto_util.h"
 #include "utils/off_thread.h"
@@ -11,8 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <numeric>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -20,8 +23,13 @@ enum class Opened { Plain, Empty, Unreadable };
 
 struct Entry {
     Opened state = Opened::Empty;
+    bool sealed = false;
     QByteArray plain; // wiped before analyze returns
     PasswordStrength::Estimate strength;
+    std::optional<UpdateTimes::Fixed> changedAt; // the update time when in a fixed form
+    // The update time as an instant, read once: comparing and sorting local times would work out
+    // the zone's offset again each time.
+    std::optional<qint64> changedMs;
 };
 
 bool isSealed(const QByteArray& stored) {
@@ -41,28 +49,70 @@ HealthItem itemOf(const HealthRecord& record, const QString& detail, int score =
     return {record.id, record.name, record.account, detail, score};
 }
 
+// Runs work(begin, end) over [0, count) in blocks of `block`, on the calling thread and one helper
+// for each further core. work must not throw.
+template <typename Work> void inBlocks(int count, int block, const Work& work) {
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int begin = next.fetch_add(block); begin < count; begin = next.fetch_add(block))
+            work(begin, std::min(count, begin + block));
+    };
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads && i * block < count; ++i)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Opens the passwords of records [begin, end) with their own opener (one cipher context a block)
+// and reads the update times in the fixed forms.
+void openBlock(const QList<HealthRecord>& records, const QByteArray* key, std::vector<Entry>& entries,
+               int begin, int end) {
+    std::unique_ptr<FieldOpener> opener;
+    for (int i = begin; i < end; ++i) {
+        const HealthRecord& record = records[i];
+        Entry& entry = entries[size_t(i)];
+        entry.changedAt = UpdateTimes::fixedForm(QStringView(record.updateTime).trimmed());
+        const QByteArray& stored = record.storedPassword;
+        if (stored.isEmpty())
+            continue; // Empty
+        if (!isSealed(stored)) {
+            // Written before encryption existed: the stored text is the password.
+            entry.state = Opened::Plain;
+            entry.plain = stored;
+            entry.plain.detach();
+            continue;
+        }
+        entry.sealed = true;
+        entry.state = Opened::Unreadable;
+        if (!key)
+            continue;
+        if (!opener)
+            opener = std::make_unique<FieldOpener>(*key);
+        try {
+            entry.plain = opener->decryptUtf8(stored);
+            entry.state = entry.plain.isEmpty() ? Opened::Empty : Opened::Plain;
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 // Estimates the passwords at the given entry indices, spread over the available cores.
 void estimateAll(std::vector<Entry>& entries, const std::vector<int>& unique,
                  const HealthCheck::Progress& progress) {
     const int total = int(unique.size());
-    std::atomic<int> next{0};
     std::atomic<int> done{0};
-    auto work = [&] {
-        for (int at = next++; at < total; at = next++) {
+    inBlocks(total, 8, [&](int begin, int end) {
+        for (int at = begin; at < end; ++at) {
             Entry& entry = entries[size_t(unique[size_t(at)])];
             entry.strength = PasswordStrength::estimateUtf8(entry.plain);
             const int finished = ++done;
             if (progress && (finished % 256 == 0 || finished == total))
                 progress(finished, total);
         }
-    };
-    const int threads = std::clamp(QThread::idealThreadCount(), 1, 8);
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads && i < total; ++i)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
 }
 
 // Record health from 0 to 1: a weak password counts most, reuse next.
@@ -88,6 +138,14 @@ int HealthReport::reusedRecordCount() const {
 }
 
 QDateTime HealthCheck::parseTimestamp(const QString& text) {
+    // The forms the program writes, without building texts; a time the clock skipped (a change to
+    // summer time) takes the long way below, which reads the day alone then.
+    if (const auto fixed = UpdateTimes::fixedForm(QStringView(text).trimmed())) {
+        const QDateTime at =
+            fixed->time.isNull() ? fixed->date.startOfDay() : QDateTime(fixed->date, fixed->time);
+        if (at.isValid())
+            return at;
+    }
     QString t = text.trimmed();
     t.replace(QLatin1Char('/'), QLatin1Char('-'));
     if (t.size() > 10 && t.at(10) == QLatin1Char(' '))
@@ -113,43 +171,29 @@ HealthReport HealthCheck::analyze(const QList<HealthRecord>& records, const QByt
     report.recordCount = int(records.size());
     std::vector<Entry> entries(size_t(records.size()));
     const WipeOnExit wipe{entries};
+    CommonPasswords::instance(); // read once here: the helpers below must not throw
 
-    // Open every password with the one key.
-    std::unique_ptr<FieldOpener> opener;
-    if (key)
-        opener = std::make_unique<FieldOpener>(*key);
-    int sealedCount = 0;
+    // Open every password with the one key, in blocks over the cores.
+    inBlocks(int(records.size()), 512,
+             [&](int begin, int end) { openBlock(records, key, entries, begin, end); });
+    // Update times as instants, the offset of each day worked out once.
+    UpdateTimes::DayOffsets offsets;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const QByteArray& stored = records[i].storedPassword;
         Entry& entry = entries[size_t(i)];
-        if (stored.isEmpty()) {
-            entry.state = Opened::Empty;
-            ++report.emptyCount;
-            continue;
-        }
-        if (!isSealed(stored)) {
-            // Written before encryption existed: the stored text is the password.
-            entry.state = Opened::Plain;
-            entry.plain = stored;
-            entry.plain.detach();
-            continue;
-        }
-        ++sealedCount;
-        if (!opener) {
-            entry.state = Opened::Unreadable;
-            continue;
-        }
-        try {
-            entry.plain = opener->decryptUtf8(stored);
-            entry.state = entry.plain.isEmpty() ? Opened::Empty : Opened::Plain;
-            if (entry.state == Opened::Empty)
-                ++report.emptyCount;
-        } catch (const std::exception&) {
-            entry.state = Opened::Unreadable;
+        if (entry.changedAt)
+            entry.changedMs = offsets.instantOf(*entry.changedAt);
+        if (!entry.changedMs) {
+            const QDateTime changed = parseTimestamp(records[i].updateTime);
+            if (changed.isValid())
+                entry.changedMs = changed.toMSecsSinceEpoch();
         }
     }
-    for (const Entry& entry : entries)
+    int sealedCount = 0;
+    for (const Entry& entry : entries) {
+        sealedCount += entry.sealed ? 1 : 0;
         report.unreadableCount += entry.state == Opened::Unreadable ? 1 : 0;
+        report.emptyCount += entry.state == Opened::Empty ? 1 : 0;
+    }
     if (!key && sealedCount > 0) {
         report.status = HealthReport::Status::KeyUnreadable;
         report.statusMessage = QStringLiteral("无法读取本机的设备密钥，密码未能检查");
@@ -158,44 +202,55 @@ HealthReport HealthCheck::analyze(const QList<HealthRecord>& records, const QByt
         report.statusMessage = QStringLiteral("本机的设备密钥无法解开这些密码，密码未能检查");
     }
 
-    // Equal passwords side by side: each distinct one is judged once, and runs of equals are reuse.
-    std::vector<int> order;
-    for (int i = 0; i < int(entries.size()); ++i) {
-        if (entries[size_t(i)].state == Opened::Plain)
-            order.push_back(i);
-    }
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return entries[size_t(a)].plain < entries[size_t(b)].plain; });
-    std::vector<int> unique;
-    std::vector<bool> reused(entries.size(), false);
-    for (size_t start = 0; start < order.size();) {
-        size_t end = start + 1;
-        while (end < order.size() && entries[size_t(order[end])].plain == entries[size_t(order[start])].plain)
-            ++end;
-        unique.push_back(order[start]);
-        if (end - start > 1) {
-            ReusedGroup group;
-            for (size_t k = start; k < end; ++k) {
-                reused[size_t(order[k])] = true;
-                group.records.append(itemOf(records[order[k]], QString()));
-            }
-            report.reused.append(group);
+    // Equal passwords found by hashing (views into the entries, so no copy of a plain text is
+    // made): each distinct one is judged once, and a password held by several records is reuse.
+    std::vector<std::vector<int>> sameGroups;
+    {
+        std::unordered_map<std::string_view, int> groupOf;
+        groupOf.reserve(entries.size());
+        for (int i = 0; i < int(entries.size()); ++i) {
+            const Entry& entry = entries[size_t(i)];
+            if (entry.state != Opened::Plain)
+                continue;
+            const std::string_view plain(entry.plain.constData(), size_t(entry.plain.size()));
+            const auto [at, added] = groupOf.try_emplace(plain, int(sameGroups.size()));
+            if (added)
+                sameGroups.emplace_back();
+            sameGroups[size_t(at->second)].push_back(i);
+            report.checkedCount += 1;
         }
-        start = end;
+    }
+    std::vector<int> unique;
+    unique.reserve(sameGroups.size());
+    std::vector<const std::vector<int>*> reusedGroups;
+    std::vector<bool> reused(entries.size(), false);
+    for (const std::vector<int>& group : sameGroups) {
+        unique.push_back(group.front());
+        if (group.size() > 1) {
+            reusedGroups.push_back(&group);
+            for (int i : group)
+                reused[size_t(i)] = true;
+        }
+    }
+    // Groups in the order of their passwords, as equal sizes are listed.
+    std::sort(reusedGroups.begin(), reusedGroups.end(), [&](const auto* a, const auto* b) {
+        return entries[size_t(a->front())].plain < entries[size_t(b->front())].plain;
+    });
+    for (const std::vector<int>* group : reusedGroups) {
+        ReusedGroup found;
+        found.records.reserve(qsizetype(group->size()));
+        for (int i : *group)
+            found.records.append(itemOf(records[i], QString()));
+        report.reused.append(found);
     }
     estimateAll(entries, unique, progress);
-    for (size_t start = 0, u = 0; start < order.size(); ++u) {
-        size_t end = start + 1;
-        while (end < order.size() && entries[size_t(order[end])].plain == entries[size_t(order[start])].plain)
-            ++end;
-        for (size_t k = start + 1; k < end; ++k)
-            entries[size_t(order[k])].strength = entries[size_t(unique[u])].strength;
-        start = end;
+    for (const std::vector<int>& group : sameGroups) {
+        for (size_t k = 1; k < group.size(); ++k)
+            entries[size_t(group[k])].strength = entries[size_t(group.front())].strength;
     }
-    report.checkedCount = int(order.size());
 
-    const QDateTime yearAgo = now.addYears(-1);
-    std::vector<std::pair<QDateTime, int>> oldOnes;
+    const qint64 yearAgo = now.addYears(-1).toMSecsSinceEpoch();
+    std::vector<std::pair<qint64, int>> oldOnes;
     double healthSum = 0;
     int judged = 0;
     for (int i = 0; i < int(entries.size()); ++i) {
@@ -204,10 +259,9 @@ HealthReport HealthCheck::analyze(const QList<HealthRecord>& records, const QByt
         const bool weak = entry.state == Opened::Plain && entry.strength.isWeak();
         if (weak)
             report.weak.append(itemOf(record, entry.strength.reason, entry.strength.score));
-        const QDateTime changed = parseTimestamp(record.updateTime);
-        const bool old = changed.isValid() && changed < yearAgo;
+        const bool old = entry.changedMs && *entry.changedMs < yearAgo;
         if (old)
-            oldOnes.emplace_back(changed, i);
+            oldOnes.emplace_back(*entry.changedMs, i);
         const bool insecure = record.url.trimmed().startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
         if (insecure)
             report.insecureUrl.append(itemOf(record, record.url.trimmed()));
@@ -240,12 +294,36 @@ QCoro::Task<HealthReport> HealthCheck::run(QList<HealthRecord> records, Progress
     const QDateTime now = Clock::currentDateTime();
     Progress onUi;
     if (progress) {
-        onUi = [progress](int done, int total) {
-            OffThread::toUiThread([progress, done, total] { progress(done, total); });
+        // At most one report waits for the user-interface thread, and it tells the latest count: a
+        // thread kept from its turns for a while catches up with one update, not hundreds.
+        struct Latest {
+            std::atomic<int> done{0};
+            std::atomic<int> total{0};
+            std::atomic<bool> waiting{false};
+        };
+        auto latest = std::make_shared<Latest>();
+        onUi = [progress, latest](int done, int total) {
+            latest->total = total;
+            // Helpers report out of order: the count only goes up.
+            int seen = latest->done;
+            while (done > seen && !latest->done.compare_exchange_weak(seen, done)) {
+            }
+            if (latest->waiting.exchange(true))
+                return;
+            OffThread::toUiThread([progress, latest] {
+                latest->waiting = false;
+                progress(latest->done, latest->total);
+            });
         };
     }
-    auto job = [records = std::move(records), key, now, onUi]() {
-        return analyze(records, key ? &key->bytes() : nullptr, now, onUi);
+    // The records are let go on the worker too: freeing a large vault's texts takes a while, and
+    // the last holder of a list frees it where it lets go.
+    auto held = std::make_shared<QList<HealthRecord>>(std::move(records));
+    auto job = [held, key, now, onUi]() {
+        HealthReport report = analyze(*held, key ? &key->bytes() : nullptr, now, onUi);
+        // Its block too: clear() would keep it, and freeing it can sort out a whole arena of memory.
+        QList<HealthRecord>().swap(*held);
+        return report;
     };
     co_return co_await OffThread::run(job);
 }

@@ -68,12 +68,13 @@ using Progress = std::function<void(int done, int total)>;
 
 // Judges every record: key is the device key, or nullptr when it could not be read. Plain texts
 // live only inside this call and are wiped before it returns; nothing is logged. now decides what
-// is old. Runs on the calling thread and uses the other cores for the strength estimates.
+// is old. Runs on the calling thread and uses the other cores for opening the passwords and for the
+// strength estimates; each distinct password is estimated once.
 HealthReport analyze(const QList<HealthRecord>& records, const QByteArray* key, const QDateTime& now,
                      const Progress& progress = {});
 
-// Reads the device key once and runs analyze off the user-interface thread with Clock's time.
-// progress is called on the user-interface thread.
+// Reads the device key once and runs analyze off the user-interface thread with Clock's time; the
+// records are let go there too. progress is called on the user-interface thread.
 QCoro::Task<HealthReport> run(QList<HealthRecord> records, Progress progress = {});
 
 // Local time of a stored timestamp text in any of the forms the program writes (ISO with "T" or a

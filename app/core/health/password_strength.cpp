@@ -54,23 +54,15 @@ QList<QByteArray> readings(const QByteArray& utf8) {
 Matched match(const QByteArray& utf8) {
     // zxcvbn works through every word of the user dictionary on each call, which costs more than the
     // rest of the estimate: only the entries the password can hold are handed in, in list order.
-    const QList<QByteArray> forms = readings(utf8);
-    QList<const char*> words;
-    const char* const* all = CommonPasswords::instance().dictionary();
-    for (const char* const* word = all; *word; ++word) {
-        const QByteArrayView entry(*word);
-        if (std::any_of(forms.begin(), forms.end(),
-                        [&](const QByteArray& form) { return form.contains(entry); }))
-            words.append(*word);
-    }
-    words.append(nullptr);
+    QList<QByteArray> forms = readings(utf8);
+    QList<const char*> words = CommonPasswords::instance().dictionaryHeldIn(forms);
     Matched out;
     ZxcMatch_t* info = nullptr;
     out.bits = ZxcvbnMatch(utf8.constData(), words.data(), &info);
     for (const ZxcMatch_t* m = info; m; m = m->Next)
         out.pieces.append({m->Begin, m->Length, ZxcTypeMatch_t(m->Type & ~MULTIPLE_MATCH)});
     ZxcvbnFreeInfo(info);
-    for (QByteArray form : forms)
+    for (QByteArray& form : forms)
         form.fill('\0');
     return out;
 }
@@ -112,8 +104,11 @@ QString pieceReason(const QByteArray& utf8, const Piece& piece) {
     case SPATIAL_MATCH:
         return QStringLiteral("键盘连续键");
     case USER_MATCH:
-    case USER_LEET_MATCH:
-        switch (CommonPasswords::instance().kindOf(utf8.mid(piece.begin, piece.length).toLower())) {
+    case USER_LEET_MATCH: {
+        QByteArray text = utf8.mid(piece.begin, piece.length).toLower();
+        const CommonPasswords::Kind kind = CommonPasswords::instance().kindOf(text);
+        text.fill('\0');
+        switch (kind) {
         case CommonPasswords::Kind::Pinyin:
             return QStringLiteral("含常见拼音");
         case CommonPasswords::Kind::Numbers:
@@ -124,6 +119,7 @@ QString pieceReason(const QByteArray& utf8, const Piece& piece) {
             return QStringLiteral("含常见密码");
         }
         return QString();
+    }
     case DICTIONARY_MATCH:
     case DICT_LEET_MATCH:
         return QStringLiteral("含常见单词");
@@ -206,7 +202,11 @@ PasswordStrength::Estimate PasswordStrength::estimateUtf8(const QByteArray& give
 
     const auto phone = phoneRun(password);
     if (phone) {
-        QByteArray rest = password.left(phone->first) + password.mid(phone->first + phone->second);
+        // Built in one buffer: every copy of a plain text is wiped.
+        QByteArray rest;
+        rest.reserve(password.size());
+        rest.append(QByteArrayView(password).first(phone->first));
+        rest.append(QByteArrayView(password).sliced(phone->first + phone->second));
         const double restBits = rest.isEmpty() ? 0 : match(rest).bits;
         rest.fill('\0');
         result.bits = std::min(result.bits, restBits + kPhoneBits);

@@ -135,11 +135,25 @@ QCoro::Task<void> RecordStore::setTotpSecret(QString id, QString plainSecret) {
     announce();
 }
 
-QCoro::Task<void> RecordStore::deleteRecord(QString id) {
-    const qint64 written = co_await DBHelper::deletePassword(id);
-    if (written == 0)
+QCoro::Task<RemovedRecord> RecordStore::deleteRecord(QString id) {
+    Database* db = co_await DBHelper::database();
+    // Read and deleted in one job: the row handed back is the one deleted.
+    auto job = [id](SqliteConnection& connection) { return RemovedRecords::take(connection, id); };
+    RemovedRecord removed = co_await db->run(job);
+    if (removed.isEmpty())
         gone(id);
     Q_EMIT recordRemoved(id);
+    announce();
+    co_return removed;
+}
+
+QCoro::Task<void> RecordStore::restoreRecord(RemovedRecord record) {
+    if (record.isEmpty())
+        co_return;
+    Database* db = co_await DBHelper::database();
+    auto job = [record](SqliteConnection& connection) { RemovedRecords::putBack(connection, record); };
+    co_await db->run(job);
+    Q_EMIT recordAdded(record.id);
     announce();
 }
 
@@ -183,6 +197,40 @@ QCoro::Task<bool> RecordStore::hasStoredPasswords() {
 
 QCoro::Task<QStringList> RecordStore::recordIds() {
     co_return co_await DBHelper::getPasswordIds();
+}
+
+QCoro::Task<qint64> RecordStore::recordCount() {
+    Database* db = co_await DBHelper::database();
+    auto job = [](SqliteConnection& connection) {
+        qint64 count = 0;
+        connection.forEachRow(QStringLiteral("SELECT COUNT(*) FROM password"), {},
+                              [&count](const SqliteRow& row) { count = row.integer(0); });
+        return count;
+    };
+    co_return co_await db->run(job);
+}
+
+QCoro::Task<QList<HealthRecord>> RecordStore::readForHealthCheck() {
+    Database* db = co_await DBHelper::database();
+    auto job = [](SqliteConnection& connection) {
+        QList<HealthRecord> records;
+        connection.forEachRow(
+            QStringLiteral("SELECT id, name, account, url, update_time, password FROM password "
+                           "ORDER BY pinned DESC, sort_order DESC, update_time DESC"),
+            {}, [&records](const SqliteRow& row) {
+                HealthRecord record;
+                record.id = row.text(0);
+                record.name = row.text(1);
+                record.account = row.text(2);
+                record.url = row.text(3);
+                record.updateTime = row.text(4);
+                // Through QString as the rest of the program reads it: malformed UTF-8 is mended alike.
+                record.storedPassword = row.text(5).toUtf8();
+                records.append(std::move(record));
+            });
+        return records;
+    };
+    co_return co_await db->run(job);
 }
 
 QCoro::Task<qint64> RecordStore::writeBatch(QList<SqlStatement> statements) {

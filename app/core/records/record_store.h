@@ -2,10 +2,12 @@
 
 #include "base/lockwren_error.h"
 #include "core/database/db_helper.h"
+#include "core/health/health_check.h"
 #include "core/peers/peer_duplicates.h"
 #include "core/peers/peer_records.h"
 #include "core/records/record_order.h"
 #include "core/records/record_row.h"
+#include "core/records/removed_record.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -66,7 +68,11 @@ public:
     QCoro::Task<qint64> togglePin(QString id);
     // An empty secret removes the binding.
     QCoro::Task<void> setTotpSecret(QString id, QString plainSecret);
-    QCoro::Task<void> deleteRecord(QString id);
+    // Deletes the record and hands back its whole row as stored, so restoreRecord can undo it.
+    QCoro::Task<RemovedRecord> deleteRecord(QString id);
+    // Stores a deleted record again exactly as it was: same id, order, pin, favourite, times and
+    // sealed secrets. Lists take it back in as an added record.
+    QCoro::Task<void> restoreRecord(RemovedRecord record);
     // Writes the moves of a reorder in one transaction: all of them or, on failure, none.
     QCoro::Task<void> reorder(QList<RecordLogic::OrderChange> changes);
 
@@ -75,6 +81,10 @@ public:
     QCoro::Task<void> readForExport(qsizetype blockRows, DBHelper::ExportBlockHandler onBlock);
     QCoro::Task<bool> hasStoredPasswords();
     QCoro::Task<QStringList> recordIds();
+    QCoro::Task<qint64> recordCount();
+    // What the health check reads of every record, built on the database thread without a map per
+    // record, in the order of the export.
+    QCoro::Task<QList<HealthRecord>> readForHealthCheck();
     QCoro::Task<qint64> writeBatch(QList<SqlStatement> statements);
     void announceReplaced();
 

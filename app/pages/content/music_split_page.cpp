@@ -372,10 +372,11 @@ void MusicSplitPage::totpTick() {
 
 // ---- Toast ---------------------------------------------------------------------------------
 
-void MusicSplitPage::_showCustomToast(const QString& message, char16_t icon, bool isError) {
+void MusicSplitPage::_showCustomToast(const QString& message, char16_t icon, bool isError,
+                                      PageToast::Action action) {
     if (icon == 0)
         icon = MaterialIcon::check_circle;
-    PageToast::show(this, message, icon, isError);
+    PageToast::show(this, message, icon, isError, std::move(action));
 }
 
 void MusicSplitPage::notifySpreadsheetPending() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/record_row.h"
+#include "pages/content/page_toast.h"
 
 #include <QCoroTask>
 #include <QVariantMap>
@@ -96,7 +97,9 @@ public:
     // Opens the binding dialog once the selection's secrets are open.
     void openTotpDialogWhenReady() { m_totpDialogPending = true; }
 
-    void _showCustomToast(const QString& message, char16_t icon = 0, bool isError = false);
+    // With an action, the toast offers it (a label and what it does) for a few seconds.
+    void _showCustomToast(const QString& message, char16_t icon = 0, bool isError = false,
+                          PageToast::Action action = {});
 
 Q_SIGNALS:
     // After a load replaced the list and the selection's secrets were decrypted.

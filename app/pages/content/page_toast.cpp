@@ -1,5 +1,6 @@
 #include "pages/content/page_toast.h"
 
+#include "base/clock.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
 #include "widgets/icon_font.h"
@@ -10,9 +11,19 @@
 #include <QPointer>
 
 namespace {
+// How often a toast with an action looks at Clock to learn that its offer ended.
+constexpr int kOfferCheckMs = 100;
+
 QPointer<PageToast>& showing() {
     static QPointer<PageToast> toast;
     return toast;
+}
+
+QFont actionFont(const QFont& base) {
+    QFont font = base;
+    font.setBold(true);
+    font.setUnderline(true);
+    return font;
 }
 } // namespace
 
@@ -20,11 +31,17 @@ PageToast::PageToast(QWidget* window, const QString& message, char16_t icon, boo
     : QWidget(window), m_message(message), m_icon(icon), m_isError(isError), m_action(std::move(action)) {
     setObjectName(QStringLiteral("PageToast"));
     setAccessibleName(message);
-    // Only a toast with a button stands in the way of clicks.
-    setAttribute(Qt::WA_TransparentForMouseEvents, m_action.label.isEmpty());
     setFont(AppTheme::font(14));
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &QObject::deleteLater);
+    if (m_action.isEmpty()) {
+        m_action = {};
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &QObject::deleteLater);
+    } else {
+        setMouseTracking(true);
+        m_timer.setInterval(kOfferCheckMs);
+        connect(&m_timer, &QTimer::timeout, this, &PageToast::expireIfDue);
+    }
     window->installEventFilter(this);
 }
 
@@ -32,46 +49,18 @@ PageToast* PageToast::show(QWidget* page, const QString& message, char16_t icon,
                            Action action) {
     if (showing())
         delete showing().data();
-    const bool withAction = !action.label.isEmpty();
     auto* toast = new PageToast(page->window(), message, icon, isError, std::move(action));
     showing() = toast;
     toast->place();
     toast->QWidget::show();
     toast->raise();
-    toast->m_timer.start(withAction ? kActionDurationMs : kDurationMs);
+    if (toast->m_action.isEmpty()) {
+        toast->m_timer.start(kDurationMs);
+    } else {
+        toast->m_offerEndsAt = Clock::currentMSecsSinceEpoch() + kActionDurationMs;
+        toast->m_timer.start();
+    }
     return toast;
-}
-
-QRect PageToast::actionRect() const {
-    if (m_action.label.isEmpty())
-        return {};
-    const int width = QFontMetrics(font()).horizontalAdvance(m_action.label) + 20;
-    return {this->width() - width - 8, (height() - 28) / 2, width, 28};
-}
-
-void PageToast::triggerAction() {
-    if (m_action.label.isEmpty())
-        return;
-    const std::function<void()> run = std::move(m_action.run);
-    m_action = {};
-    hide();
-    deleteLater();
-    if (run)
-        run();
-}
-
-void PageToast::dropAction() {
-    if (m_action.label.isEmpty())
-        return;
-    m_action = {};
-    setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    place();
-    update();
-}
-
-void PageToast::mousePressEvent(QMouseEvent* event) {
-    if (actionRect().contains(event->position().toPoint()))
-        triggerAction();
 }
 
 PageToast* PageToast::current(QWidget* page) {
@@ -85,15 +74,78 @@ bool PageToast::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+int PageToast::actionWidth() const {
+    if (m_action.isEmpty())
+        return 0;
+    return QFontMetrics(actionFont(font())).horizontalAdvance(m_action.label) + 24;
+}
+
+QRect PageToast::actionRect() const {
+    const int width = actionWidth();
+    return width == 0 ? QRect() : QRect(this->width() - width, 0, width, height());
+}
+
 void PageToast::place() {
+    // The message keeps the width it has without an action; the action's label is added beside it.
     const QFontMetrics metrics(font());
-    const int width = m_action.label.isEmpty() ? kWidth : kActionWidth;
-    const int button = m_action.label.isEmpty() ? 0 : metrics.horizontalAdvance(m_action.label) + 28;
-    const QRect text =
-        metrics.boundingRect(QRect(0, 0, width - 56 - button, 1000), Qt::TextWordWrap, m_message);
+    const QRect text = metrics.boundingRect(QRect(0, 0, kWidth - 56, 1000), Qt::TextWordWrap, m_message);
     const int height = qMax(44, text.height() + 24);
+    const int width = kWidth + actionWidth();
     const QWidget* host = parentWidget();
     setGeometry((host->width() - width) / 2, host->height() - height - 48, width, height);
+}
+
+bool PageToast::triggerAction() {
+    if (m_action.isEmpty())
+        return false;
+    if (Clock::currentMSecsSinceEpoch() >= m_offerEndsAt) {
+        expireIfDue();
+        return false;
+    }
+    // Taken out first: a second click, or a toast shown by the action itself, finds nothing to run.
+    const Action action = std::exchange(m_action, {});
+    dismiss();
+    action.onTrigger();
+    return true;
+}
+
+void PageToast::expireIfDue() {
+    // Only a toast that offered an action has an offer's end (a dropped action keeps its time).
+    if (m_offerEndsAt != 0 && Clock::currentMSecsSinceEpoch() >= m_offerEndsAt) {
+        m_action = {};
+        dismiss();
+    }
+}
+
+void PageToast::dropAction() {
+    if (m_action.isEmpty())
+        return;
+    m_action = {};
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    unsetCursor();
+    place();
+    update();
+}
+
+void PageToast::dismiss() {
+    m_timer.stop();
+    hide();
+    if (showing() == this)
+        showing() = nullptr;
+    deleteLater();
+}
+
+void PageToast::mouseMoveEvent(QMouseEvent* event) {
+    setCursor(actionRect().contains(event->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void PageToast::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && actionRect().contains(event->position().toPoint())) {
+        triggerAction();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 QColor PageToast::fill() const {
@@ -108,18 +160,13 @@ void PageToast::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
     const QRectF iconRect(14, (height() - 20) / 2.0, 20, 20);
     IconFont::draw(painter, iconRect, m_icon, Qt::white);
-    const QRect button = actionRect();
     painter.setPen(Qt::white);
-    painter.drawText(rect().adjusted(42, 8, button.isNull() ? -12 : -(width() - button.left()) - 8, -8),
+    const QRect action = actionRect();
+    const int messageRight = action.isEmpty() ? width() - 12 : action.left();
+    painter.drawText(QRect(42, 8, messageRight - 42, height() - 16),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_message);
-    if (!button.isNull()) {
-        // An outlined button in the toast's own white: it reads on both the black and the red fill.
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::white, 1));
-        painter.drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        QFont bold = font();
-        bold.setWeight(QFont::DemiBold);
-        painter.setFont(bold);
-        painter.drawText(button, Qt::AlignCenter, m_action.label);
+    if (!action.isEmpty()) {
+        painter.setFont(actionFont(font()));
+        painter.drawText(action.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight, m_action.label);
     }
 }

@@ -9,19 +9,20 @@
 // white message, black at 85 % (red accent at 90 % for errors), for 1500 ms. A new toast replaces
 // the one still showing.
 //
-// A toast may carry one action: a button at its right end ("撤销"). Such a toast is wider, takes
-// clicks on its button, and stays longer so there is time to reach it.
+// A toast may offer one action (a label such as "撤销" and what it does): it then takes clicks on
+// that label, widens by it and stays kActionDurationMs by Clock, so tests move the time on instead of
+// waiting. The action runs at most once, and never after the offer ended.
 class PageToast : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 1500;
     static constexpr int kActionDurationMs = 5000;
     static constexpr int kWidth = 200;
-    static constexpr int kActionWidth = 300;
 
     struct Action {
-        QString label; // none: a plain toast
-        std::function<void()> run;
+        QString label;
+        std::function<void()> onTrigger;
+        bool isEmpty() const { return label.isEmpty() || !onTrigger; }
     };
 
     static PageToast* show(QWidget* page, const QString& message, char16_t icon, bool isError,
@@ -34,26 +35,34 @@ public:
     // Black at 85 %, or for errors the red accent at 90 % deepened so the white message reads on it.
     QColor fill() const;
 
-    // The action's label ("" when there is none or it was dropped) and where its button is.
+    // "" without an action.
     QString actionLabel() const { return m_action.label; }
+    // Where the action's label is drawn and clicked, in the toast's coordinates (empty without one).
     QRect actionRect() const;
-    // Runs the action as a click on its button does, once, and closes the toast.
-    void triggerAction();
-    // Takes the button away: what it would do is no longer possible.
+    // Runs the action and closes the toast while the offer lasts; false (and nothing run) after.
+    bool triggerAction();
+    // Closes a toast with an action once its time by Clock is up; its timer asks every moment.
+    void expireIfDue();
+    // Takes the action away (what it would do is no longer possible); the message stays its time.
     void dropAction();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     PageToast(QWidget* window, const QString& message, char16_t icon, bool isError, Action action);
     void place();
+    int actionWidth() const;
+    // Hidden at once and let go at the next turn.
+    void dismiss();
 
     QString m_message;
     char16_t m_icon;
     bool m_isError;
     Action m_action;
+    qint64 m_offerEndsAt = 0; // Clock's milliseconds
     QTimer m_timer;
 };

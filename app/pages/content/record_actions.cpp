@@ -37,8 +37,8 @@ RecordActions::RecordActions(MusicSplitPage* page) : QObject(page), m_page(page)
     });
 }
 
-void RecordActions::toast(const QString& message, char16_t icon, bool isError) {
-    m_page->_showCustomToast(message, icon, isError);
+void RecordActions::toast(const QString& message, char16_t icon, bool isError, PageToast::Action action) {
+    m_page->_showCustomToast(message, icon, isError, std::move(action));
 }
 
 bool RecordActions::canOpenDialog() const {
@@ -126,8 +126,9 @@ void RecordActions::askDelete(QString id) {
 
 QCoro::Task<void> RecordActions::deleteConfirmed(QString id) {
     QPointer<RecordActions> self(this);
+    RemovedRecord removed;
     try {
-        co_await RecordStore::instance().deleteRecord(id);
+        removed = co_await RecordStore::instance().deleteRecord(id);
     } catch (const RecordGone& e) {
         // Nothing was deleted: say why rather than claim it.
         if (self)
@@ -138,8 +139,24 @@ QCoro::Task<void> RecordActions::deleteConfirmed(QString id) {
             self->toast(QStringLiteral("删除失败"), MaterialIcon::error, true);
         co_return;
     }
-    if (self)
-        self->toast(QStringLiteral("密码已删除"), MaterialIcon::delete_);
+    if (!self)
+        co_return;
+    // The stored row stays with the offer only: once it ends, the record is gone for good.
+    PageToast::Action undo{QStringLiteral("撤销"), [self, removed] {
+                               if (self)
+                                   self->undoDelete(removed);
+                           }};
+    self->toast(QStringLiteral("密码已删除"), MaterialIcon::delete_, false, std::move(undo));
+}
+
+QCoro::Task<void> RecordActions::undoDelete(RemovedRecord removed) {
+    QPointer<RecordActions> self(this);
+    try {
+        co_await RecordStore::instance().restoreRecord(std::move(removed));
+    } catch (const std::exception& e) {
+        if (self)
+            self->toast(QStringLiteral("撤销失败: ") + shownErrorText(e), MaterialIcon::error, true);
+    }
 }
 
 void RecordActions::showAddDialog(QVariantMap prefill) {

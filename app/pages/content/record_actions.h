@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/records/removed_record.h"
+#include "pages/content/page_toast.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -43,9 +46,11 @@ public:
 
 private:
     QCoro::Task<void> deleteConfirmed(QString id);
+    QCoro::Task<void> undoDelete(RemovedRecord removed);
     QCoro::Task<void> openTotpDialogFor(QString id);
     void openTotpDialog(const QString& id, const QString& initial);
-    void toast(const QString& message, char16_t icon = 0, bool isError = false);
+    void toast(const QString& message, char16_t icon = 0, bool isError = false,
+               PageToast::Action action = {});
 
     MusicSplitPage* m_page;
     QList<std::function<void()>> m_afterUnlock;
