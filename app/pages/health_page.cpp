@@ -2,6 +2,7 @@
 
 #include "core/category_provider.h"
 #include "core/records/record_store.h"
+#include "desktop/memory_trim.h"
 #include "skin/app_theme.h"
 #include "skin/skin_provider.h"
 #include "skin/strength_colors.h"
@@ -28,7 +29,10 @@ void releaseOffThread(std::optional<HealthReport> report) {
     if (!report)
         return;
     auto held = std::make_shared<HealthReport>(std::move(*report));
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable {
+        held.reset();
+        MemoryTrim::giveBack();
+    });
 }
 
 QString recordText(const HealthItem& item) {

@@ -4,6 +4,7 @@
 #include "core/health/common_passwords.h"
 #include "core/health/password_strength.h"
 #include "core/health/update_times.h"
+#include "desktop/memory_trim.h"
 #include "utils/bulk_key.h"
 #include "utils/crypto_util.h"
 #include "utils/off_thread.h"
@@ -323,6 +324,8 @@ QCoro::Task<HealthReport> HealthCheck::run(QList<HealthRecord> records, Progress
         HealthReport report = analyze(*held, key ? &key->bytes() : nullptr, now, onUi);
         // Its block too: clear() would keep it, and freeing it can sort out a whole arena of memory.
         QList<HealthRecord>().swap(*held);
+        // The vault's texts leave holes all over the heap; hand them back to the system.
+        MemoryTrim::giveBack();
         return report;
     };
     co_return co_await OffThread::run(job);
