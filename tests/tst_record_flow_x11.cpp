@@ -119,8 +119,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!storedRecord(delta.name).isEmpty());
         QCOMPARE(plainPassword(storedRecord(delta.name)), delta.password);
         QCOMPARE(storedCount(), 2);
-        // Adding keeps the selection where it was.
-        QVERIFY(texts(program).contains(gamma.url));
+        // The record just added is the selected one: the detail pane no longer shows Gamma's address.
+        QTRY_VERIFY(!texts(program).contains(gamma.url));
         QVERIFY(!texts(program).contains(delta.password));
 
         // The search box finds a record by its account.

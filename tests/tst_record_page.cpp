@@ -32,8 +32,10 @@
 #include "support/fresh_vault.h"
 #include "support/keychain_entry.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListView>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -178,6 +180,20 @@ class TestRecordPage : public QObject {
         return page;
     }
 
+    // The texts the detail pane shows now: labels, chips and buttons.
+    static QStringList paneTexts(MusicSplitPage& page) {
+        QStringList texts;
+        for (QWidget* widget : page.detailPane()->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(page.detailPane()))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                texts << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                texts << button->text();
+        }
+        return texts;
+    }
+
     // Waits until the page shows the current data version, category and search text.
     static bool settle(MusicSplitPage& page) {
         return QTest::qWaitFor([&] { return page.isSettled(); }, 10000);
@@ -292,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(stored(path, "b").isEmpty());
     }
 
-    void addKeepsTheSelectionAndStoresThePasswordEncrypted() {
+    void addSelectsTheNewRecordAndStoresThePasswordEncrypted() {
         insert(path, "a", 0, 0);
         insert(path, "b", 0, 1);
         auto page = openPage();
@@ -309,11 +325,47 @@ private Q_SLOTS:
                            {"liked", false}};
         QVERIFY(await(page->saveNewRecord(record)));
         QVERIFY(settle(*page));
-        QCOMPARE(page->selectedId(), QStringLiteral("b"));
+        QTRY_COMPARE(page->selectedId(), QStringLiteral("n1"));
         QVERIFY(shownIds(*page).contains("n1"));
         const QString storedPassword = stored(path, "n1").value("password").toString();
         QVERIFY(storedPassword.startsWith("v1:"));
         QCOMPARE(await(CryptoUtil::decrypt(storedPassword)), QStringLiteral("pw1"));
+    }
+
+    // A record just written is selected and scrolled into view wherever the list had been
+    // scrolled to: a new one once its row arrives, an edited one after its change has moved it.
+    void aWrittenRecordIsSelectedAndShown() {
+        for (int i = 0; i < 40; ++i)
+            insert(path, QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), 0, i);
+        auto page = openPage();
+        QListView* list = page->listPane()->view();
+        auto shownWhole = [&](const QString& id) {
+            const QModelIndex index = list->model()->index(page->model()->indexOfId(id), 0);
+            return index.isValid() && list->viewport()->rect().contains(list->visualRect(index));
+        };
+        list->scrollToBottom();
+        QVariantMap record{{"id", "n1"},
+                           {"name", "New"},
+                           {"account", "me"},
+                           {"realPassword", "pw1"},
+                           {"url", ""},
+                           {"notes", ""},
+                           {"category_id", QVariant()},
+                           {"createdTime", "2024-05-01 10:00:00"},
+                           {"updateTime", "2024-05-01 10:00:00"},
+                           {"liked", false}};
+        QVERIFY(await(page->saveNewRecord(record)));
+        QTRY_COMPARE(page->selectedId(), QStringLiteral("n1"));
+        QTRY_VERIFY(shownWhole("n1"));
+
+        page->selectRecord("r20");
+        list->scrollToTop();
+        QVariantMap edited = page->selectedPassword();
+        edited["realPassword"] = "pw";
+        edited["name"] = "Renamed";
+        QVERIFY(await(page->saveEditedRecord("r39", edited, QString())));
+        QTRY_COMPARE(page->selectedId(), QStringLiteral("r39"));
+        QTRY_VERIFY(shownWhole("r39"));
     }
 
     void editWritesOnlyWhatTheDialogOwns() {
@@ -632,7 +684,7 @@ private Q_SLOTS:
         insert(path, "t", 0, 0, 0, QVariant(), encrypt("pw"), encrypt(kSecret));
         auto page = openPage();
         QCOMPARE(page->totpCode().value_or(QString()), TotpUtil::_calculateTotpAt(kSecret, t0));
-        QCOMPARE(page->totpSecondsLeft(), 30); // until the first tick
+        QCOMPARE(page->totpSecondsLeft(), 20); // before any tick
         QVERIFY(page->totpTimerActive());
         Clock::setTestNow(t0 + 1000);
         page->totpTick();
@@ -670,6 +722,31 @@ private Q_SLOTS:
         QVERIFY(!page->totpCode());
         QVERIFY(!page->totpTimerActive());
         QCOMPARE(page->decryptedTotpSecret(), QString());
+    }
+
+    // Between a selection and the read of its stored columns the pane never shows placeholders for
+    // what the record has: it keeps the record shown before (its secrets masked) until the read
+    // lands, then shows the new one whole.
+    void theDetailWaitsForTheNextRecordsRead() {
+        insert(path, "x", 0, 0, 0, "cat_work", encrypt("x-password"));
+        insert(path, "y", 0, 1, 0, "cat_email", encrypt("y-password"));
+        auto page = openPage();
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        page->setPasswordVisible(true);
+        QVERIFY(paneTexts(*page).contains(QStringLiteral("x-password")));
+        page->selectRecord("y");
+        const QStringList meanwhile = paneTexts(*page);
+        for (const QString& placeholder : {QStringLiteral("未分类"), QStringLiteral("未知时间")})
+            QVERIFY2(!meanwhile.contains(placeholder), qPrintable(meanwhile.join(" | ")));
+        QVERIFY2(meanwhile.contains(QStringLiteral("Name x")), qPrintable(meanwhile.join(" | ")));
+        QVERIFY(!meanwhile.contains(QStringLiteral("x-password")));
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        const QStringList landed = paneTexts(*page);
+        QVERIFY2(landed.contains(QStringLiteral("Name y")), qPrintable(landed.join(" | ")));
+        QVERIFY(landed.contains(QStringLiteral("邮箱")));
+        QVERIFY(!landed.contains(QStringLiteral("Name x")));
+        for (const QString& placeholder : {QStringLiteral("未分类"), QStringLiteral("未知时间")})
+            QVERIFY2(!landed.contains(placeholder), qPrintable(landed.join(" | ")));
     }
 
     void unreadableSecretIsNeverACode_data() {

@@ -54,8 +54,14 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
 
     // The list and the selection.
     connect(m_source, &RecordListSource::selectionChanged, this, [this] {
+        if (selectPendingIfShown())
+            return;
         m_list->syncSelection();
         _updateDecryptedPassword();
+    });
+    connect(m_source, &RecordListSource::rowPatched, this, [this](const QString& id) {
+        if (id == m_pendingSelection)
+            selectPendingIfShown();
     });
     connect(m_selected, &SelectedRecord::changed, this, &MusicSplitPage::refreshDetail);
     connect(m_selected, &SelectedRecord::totpChanged, this, [this] {
@@ -79,7 +85,10 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
             [this] { onTemplateExcel ? onTemplateExcel(this) : notifySpreadsheetPending(); });
 
     // List pane.
-    connect(m_list, &RecordListPane::rowActivated, this, &MusicSplitPage::selectRecord);
+    connect(m_list, &RecordListPane::rowActivated, this, [this](const QString& id) {
+        m_pendingSelection.clear(); // the user's choice wins over a record still to arrive
+        selectRecord(id);
+    });
     connect(m_list, &RecordListPane::openClicked, act, &RecordActions::openAddress);
     connect(m_list, &RecordListPane::likeClicked, act, [act](const QString& id) { act->toggleLike(id); });
     connect(m_list, &RecordListPane::editRequested, act,
@@ -261,6 +270,20 @@ void MusicSplitPage::selectRecord(const QString& id) {
     _updateDecryptedPassword();
 }
 
+void MusicSplitPage::selectWhenShown(const QString& id) {
+    m_pendingSelection = id;
+    // An edited record is in the list already; it is selected again once its change has moved it.
+    if (m_model->indexOfId(id) >= 0)
+        selectRecord(id);
+}
+
+bool MusicSplitPage::selectPendingIfShown() {
+    if (m_pendingSelection.isNull() || m_model->indexOfId(m_pendingSelection) < 0)
+        return false;
+    selectRecord(std::exchange(m_pendingSelection, QString()));
+    return true;
+}
+
 QCoro::Task<void> MusicSplitPage::_updateDecryptedPassword() {
     co_await m_selected->select(m_model->selectedId());
 }
@@ -279,6 +302,18 @@ QString MusicSplitPage::categoryName(const QVariant& categoryId) const {
 void MusicSplitPage::refreshDetail() {
     DetailView view;
     view.record = selectedPassword();
+    if (!view.record.isEmpty() && !m_selected->secretsReady() &&
+        m_shown.record.value(QStringLiteral("id")) != view.record.value(QStringLiteral("id"))) {
+        // The new selection's category and times are still being read: rather than placeholders
+        // for what it has, the pane keeps the record it shows, its secrets masked, or stays blank.
+        DetailView kept = m_shown;
+        kept.password.clear();
+        kept.passwordVisible = false;
+        kept.totpCode.reset();
+        kept.pending = kept.record.isEmpty();
+        m_detail->showView(kept);
+        return;
+    }
     if (!view.record.isEmpty())
         view.categoryName = categoryName(view.record.value(QStringLiteral("category_id")));
     view.password = m_selected->password();
@@ -286,6 +321,7 @@ void MusicSplitPage::refreshDetail() {
     view.totpCode = m_selected->totpCode();
     view.totpSecondsLeft = m_selected->totpSecondsLeft();
     view.totpBroken = m_selected->totpBroken();
+    m_shown = view;
     m_detail->showView(view);
 }
 

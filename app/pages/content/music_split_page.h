@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/record_row.h"
+#include "pages/content/record_detail_pane.h"
 
 #include <QCoroTask>
 #include <QVariantMap>
@@ -66,6 +67,9 @@ public:
     QCoro::Task<void> _loadPasswordsByCategory(QString categoryId, QString query);
     QCoro::Task<void> _updateDecryptedPassword();
     void selectRecord(const QString& id);
+    // Selects the record and scrolls to it once the list shows it as written (a new record's row
+    // arrives after its write, an edited one may move).
+    void selectWhenShown(const QString& id);
     void setPasswordVisible(bool visible);
     void refreshDetail();
 
@@ -118,6 +122,9 @@ private:
     CategoryTabStrip* m_tabs;
     RecordListPane* m_list;
     RecordDetailPane* m_detail;
+    bool selectPendingIfShown();
+    QString m_pendingSelection;
+    DetailView m_shown; // what the detail pane last showed of a record whose columns were read
     RecordListSource* m_source;
     SelectedRecord* m_selected;
     RecordActions* m_actions;

@@ -154,6 +154,8 @@ QCoro::Task<bool> RecordActions::saveNew(QVariantMap record) {
     QPointer<RecordActions> self(this);
     try {
         co_await RecordStore::instance().addRecord(record);
+        if (self)
+            self->m_page->selectWhenShown(record.value(QStringLiteral("id")).toString());
     } catch (const std::exception& e) {
         // The dialog is gone: say so and give the typed data back.
         if (self) {
@@ -206,6 +208,8 @@ QCoro::Task<bool> RecordActions::saveEdited(QString id, QVariantMap record,
     bool gone = false;
     try {
         co_await RecordStore::instance().updateRecord(id, record, storedPasswordIfUnreadable);
+        if (self)
+            self->m_page->selectWhenShown(id);
     } catch (const std::exception& e) {
         gone = dynamic_cast<const RecordGone*>(&e) != nullptr;
         if (self) {

@@ -49,10 +49,10 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
 
     m_empty = new QWidget(this);
     auto* emptyColumn = new QVBoxLayout(m_empty);
-    auto* emptyText =
+    m_emptyText =
         new SkinLabel(QStringLiteral("暂无密码数据"), AppTheme::font(15), m_empty, &SkinItem::titleColor, 60);
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(emptyText);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyText);
     stack->addWidget(m_empty);
 
     auto* content = new QWidget();
@@ -116,8 +116,7 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     auto* passwordButtons = new QWidget(card);
     auto* passwordRow = new QHBoxLayout(passwordButtons);
     passwordRow->setContentsMargins(0, 0, 0, 0);
-    m_reveal =
-        makeIconButton(MaterialIcon::visibility, 18, 30, QStringLiteral("显示密码"), passwordButtons);
+    m_reveal = makeIconButton(MaterialIcon::visibility, 18, 30, QStringLiteral("显示密码"), passwordButtons);
     auto* copyPassword =
         makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制密码"), passwordButtons);
     passwordRow->addWidget(m_reveal);
@@ -224,6 +223,7 @@ void RecordDetailPane::showView(const DetailView& view) {
     m_view = view;
     auto* stack = static_cast<QStackedLayout*>(layout());
     if (view.record.isEmpty()) {
+        m_emptyText->setVisible(!view.pending);
         stack->setCurrentWidget(m_empty);
         return;
     }

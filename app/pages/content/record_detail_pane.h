@@ -24,6 +24,8 @@ struct DetailView {
     std::optional<QString> totpCode;
     int totpSecondsLeft = 30;
     bool totpBroken = false;
+    // No record to show yet (the selection is still being read): the pane stays blank.
+    bool pending = false;
 };
 
 // The right side of the record page: the selected record's header, chips and details card, or
@@ -65,6 +67,7 @@ private:
     void rebuildMenu(const QString& id, bool pinned);
 
     QWidget* m_empty;
+    QLabel* m_emptyText;
     QWidget* m_scroll;
     SiteAvatarView* m_avatar;
     ElidedLabel* m_title;
