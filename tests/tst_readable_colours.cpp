@@ -170,7 +170,8 @@ private Q_SLOTS:
         const double errorRatio = Contrast::ratio(textColourOf(error), lockBackground);
         QVERIFY2(errorRatio >= Contrast::kText, qPrintable(describe("lock screen error", errorRatio)));
 
-        // The master password warning: the red accent at 80 % where it reads, else a readable shade.
+        // The master password warning: the red accent at 80 % where it reads as text, else a readable
+        // shade.
         SkinWindow window;
         window.resize(1000, 700);
         auto* masterPage = new MasterPasswordPage(&window);
@@ -180,9 +181,9 @@ private Q_SLOTS:
         QVERIFY(warning);
         const QColor fixedWarning = colorAt(QColor::fromRgba(AppTheme::kRedAccent), 80);
         const double warningRatio = Contrast::ratio(textColourOf(warning), pageBackground);
-        const bool fixedReads = Contrast::ratio(fixedWarning, pageBackground) >= Contrast::kGraphic;
+        const bool fixedReads = Contrast::ratio(fixedWarning, pageBackground) >= Contrast::kText;
         QCOMPARE(textColourOf(warning) == fixedWarning, fixedReads);
-        QVERIFY2(warningRatio >= (fixedReads ? Contrast::kGraphic : Contrast::kText),
+        QVERIFY2(warningRatio >= Contrast::kText,
                  qPrintable(describe("master password warning", warningRatio)));
 
         // The update dialog's failed state: its buttons' texts on the card and on the accent fill.

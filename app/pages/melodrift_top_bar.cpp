@@ -5,6 +5,7 @@
 #include "desktop/frameless_window.h"
 #include "pages/search_box.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/caption_button.h"
 #include "widgets/hover_button.h"
@@ -108,7 +109,7 @@ QWidget* MelodriftTopBar::buildRightButtons() {
 void MelodriftTopBar::applySkin() {
     const SkinItem& skin = currentSkin();
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, skin.textColor);
+    palette.setColor(QPalette::WindowText, Contrast::fixedOrReadable(skin.textColor, skin.panelColor));
     m_label->setPalette(palette);
     const QColor hoverFill = colorAt(Qt::black, 8);
     m_lockButton->setColors(skin.textColor, QColor::fromRgba(0xFFFF5252), Qt::transparent, hoverFill);

@@ -45,13 +45,23 @@ SkinLook SkinLook::resolve(const SkinItem& skin) {
     const QColor dimmed = Contrast::over(colorAt(Qt::black, kDialogDimPercent), look.page);
     look.dialogCard = cardOn(skin, dimmed);
 
-    look.rowTitle = Contrast::readable(skin.textColor, look.page);
-    look.rowSubtitle = Contrast::readable(colorAt(skin.textColor, 50), look.page);
-    look.rowIcon = Contrast::readable(colorAt(skin.textColor, 70), look.page, Contrast::kGraphic);
+    // A row under the pointer takes the text colour at 5 %; its icon lies on a square at 8 % more.
+    // Both fills move away from the page towards the text, so what reads on them reads on the page.
+    const QColor hoveredRow = Contrast::over(colorAt(skin.textColor, 5), look.page);
+    const QColor iconSquare = Contrast::over(colorAt(skin.textColor, 8), hoveredRow);
+    look.rowTitle = Contrast::readable(Contrast::readable(skin.textColor, look.page), hoveredRow);
+    look.rowSubtitle =
+        Contrast::readable(Contrast::readable(colorAt(skin.textColor, 50), look.page), hoveredRow);
+    look.rowIcon = Contrast::readable(colorAt(skin.textColor, 70), iconSquare, Contrast::kGraphic);
 
     // The password field's box is the text colour at 5 % over the page.
     const QColor fieldFill = Contrast::over(colorAt(skin.textColor, 5), look.page);
     look.fieldHint = Contrast::readable(colorAt(skin.textColor, 30), fieldFill);
+    look.fieldIcon = Contrast::readable(colorAt(skin.textColor, 50), fieldFill, Contrast::kGraphic);
+
+    look.searchFill = Contrast::over(skin.inputFillColor, skin.panelColor);
+    look.searchHint = Contrast::readable(skin.inputHintColor, look.searchFill);
+    look.searchIcon = Contrast::readable(skin.inputIconColor, look.searchFill, Contrast::kGraphic);
 
     const QColor detailCard = cardOn(skin, look.page);
     look.detailCaption = Contrast::readable(colorAt(skin.titleColor, 60), detailCard);

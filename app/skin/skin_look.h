@@ -16,14 +16,21 @@ struct SkinLook {
     QColor page;
     QColor dialogCard;
 
-    // A row of the settings page on the page: title, subtitle, leading icon, chevron.
+    // A row of the settings page on the page, at rest or under the pointer: title, subtitle, and
+    // the leading icon on its tinted square.
     QColor rowTitle;
     QColor rowSubtitle;
     QColor rowIcon;
 
     // The hint of an empty password field on the page (lock screen, master password page), on the
-    // field's own faint fill.
+    // field's own faint fill, and the field's eye button.
     QColor fieldHint;
+    QColor fieldIcon;
+
+    // The top bar's search box on the panel: its fill, hint (4.5:1) and icons (3:1).
+    QColor searchFill;
+    QColor searchHint;
+    QColor searchIcon;
 
     // The record detail pane: captions and values on its card.
     QColor detailCaption;

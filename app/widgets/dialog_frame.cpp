@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int kDimPercent = SkinLook::kDialogDimPercent;
-}
+} // namespace
 
 DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
     : QWidget(anyWidgetOfWindow->window()), m_card(new Card(this)), m_body(new QVBoxLayout(m_card)),
@@ -115,6 +115,15 @@ bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
 void DialogFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), colorAt(Qt::black, kDimPercent));
+    // A card's fill may be translucent (a light veil in some skins): beneath it lies the dimmed
+    // background alone, never the page's texts, which would show through and cross the card's own.
+    if (m_card->parentWidget() == this) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dimmedBackground(currentSkin()));
+        painter.drawRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius,
+                                kCardRadius);
+    }
 }
 
 void DialogFrame::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,8 @@
 #include "widgets/hover_button.h"
 
+#include "skin/contrast.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_surface.h"
 
 #include <QPainter>
 
@@ -103,11 +105,15 @@ void HoverButton::paintEvent(QPaintEvent*) {
     }
     const QRectF iconRect(QPointF(0, 0), QSizeF(m_iconSize, m_iconSize));
     const QRectF centred = iconRect.translated(QRectF(rect()).center() - iconRect.center());
+    // An icon stands out from what it lies on (3:1) in every skin, whatever colour it was given.
+    const QColor under = skinSurfaceUnder(this);
+    const QColor icon = Contrast::readable(
+        currentIconColor(), fill.alpha() > 0 ? Contrast::over(fill, under) : under, Contrast::kGraphic);
     if (m_path) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(currentIconColor());
+        painter.setBrush(icon);
         painter.drawPath(m_path(centred));
     } else {
-        IconFont::draw(painter, centred, m_glyph, currentIconColor(), m_style);
+        IconFont::draw(painter, centred, m_glyph, icon, m_style);
     }
 }

@@ -1,5 +1,7 @@
 #include "control/test_control.h"
 
+#include "control/painted_texts.h"
+
 #include "core/category_provider.h"
 #include "core/security_provider.h"
 #include "desktop/file_dialogs.h"
@@ -326,6 +328,8 @@ private:
         } else if (command == QLatin1String("shot")) {
             const bool saved = windowPicture().save(argument, "PNG");
             reply(socket, saved ? QStringLiteral("ok") : QStringLiteral("error cannot write ") + argument);
+        } else if (command == QLatin1String("contrast")) {
+            reply(socket, measureContrast());
         } else {
             reply(socket, QStringLiteral("error unknown command"));
         }
@@ -347,6 +351,23 @@ private:
         painter.drawPixmap(-whole.topLeft(), window);
         painter.drawPixmap(popupRect.topLeft() - whole.topLeft(), popup->grab());
         return picture;
+    }
+
+    // The layer a user reads now, and an open pop-up menu over it, each measured on its own picture.
+    QString measureContrast() const {
+        QWidget* layer = topmostLayer(m_home);
+        int measured = 0;
+        QStringList unreadable =
+            unreadableTexts(layer, m_home->grab().toImage(),
+                            layer == m_home ? QPoint() : layer->mapTo(m_home, QPoint()), &measured);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup && popup->isVisible())
+            unreadable += unreadableTexts(popup, popup->grab().toImage(), QPoint(), &measured);
+        if (unreadable.isEmpty())
+            return QStringLiteral("ok %1").arg(measured);
+        for (QString& line : unreadable)
+            line.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QStringLiteral("unreadable ") + unreadable.join(QLatin1Char('\t'));
     }
 
     void click(const QPointer<QLocalSocket>& socket, const QString& text) {

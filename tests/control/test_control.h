@@ -25,6 +25,9 @@ class HomePage;
 //                         rows inside its viewport)
 //   wait <text> [ms]      waits until some visible text contains <text> (default 10 s)
 //   shot <file.png>       saves a picture of the window
+//   contrast              measures every text the topmost layer (and an open pop-up menu) paints
+//                         against what lies under it: "ok <count>", or "unreadable " and one
+//                         tab-separated line per text that reads below 4.5:1 (3:1 large or icons)
 // It can do only what a user at the window can do: while the vault is locked it sees and presses
 // only the lock screen, and it changes no page or skin.
 namespace TestControl {

@@ -47,7 +47,7 @@ FieldColors fieldColors() {
     colors.fill = Contrast::readableFill(skin.panelColor, DialogFrame::cardSurface(skin), skin.titleColor);
     colors.text = Contrast::readable(skin.titleColor, colors.fill);
     colors.hint = Contrast::readable(colorAt(skin.titleColor, 40), colors.fill);
-    colors.icon = colorAt(skin.titleColor, 50);
+    colors.icon = Contrast::readable(colorAt(skin.titleColor, 50), colors.fill, Contrast::kGraphic);
     return colors;
 }
 
