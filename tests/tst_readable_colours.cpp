@@ -7,6 +7,7 @@
 #include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/confirm_dialog.h"
+#include "pages/content/icon_button.h"
 #include "pages/content/page_toast.h"
 #include "pages/content/record_detail_pane.h"
 #include "pages/lock_screen_page.h"
@@ -24,6 +25,7 @@
 #include "widgets/card.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
+#include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/password_field.h"
 #include "widgets/progress_count.h"
@@ -31,6 +33,7 @@
 #include "widgets/toast.h"
 #include "widgets/update_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -532,6 +535,47 @@ private Q_SLOTS:
                 best = qMax(best, Contrast::ratio(shot.pixelColor(left + QPoint(dx, 0)), outside));
             QVERIFY2(best >= Contrast::kGraphic,
                      qPrintable(describe(box->isChecked() ? "checked box" : "empty box", best)));
+        }
+    }
+
+    // The widget the keyboard is on shows it in every skin: a mark that stands out (3:1) from what
+    // was painted there before it had focus. A left menu item (the selected one, on its fill) and an
+    // icon button of the record page.
+    void keyboardFocusIsMarkedInEverySkin_data() {
+        QTest::addColumn<int>("skin");
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i)
+            QTest::newRow(skins.at(i).name.toUtf8().constData()) << i;
+    }
+
+    void keyboardFocusIsMarkedInEverySkin() {
+        QFETCH(int, skin);
+        SkinProvider::instance().changeSkin(skin);
+        SkinWindow window;
+        window.resize(400, 300);
+        auto* menu = new MelodriftLeftMenu(&window);
+        menu->setGeometry(0, 0, MelodriftLeftMenu::kWidth, 300);
+        HoverButton* button = makeIconButton(MaterialIcon::edit, 18, 30, QStringLiteral("编辑"), &window);
+        button->move(260, 20);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (QWidget* target : {static_cast<QWidget*>(menu), static_cast<QWidget*>(button)}) {
+            window.setFocus();
+            QCoreApplication::processEvents();
+            const QImage before = window.grab().toImage();
+            target->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage after = window.grab().toImage();
+            const QRect area = target == menu ? menu->itemRect(0) : button->geometry();
+            double strongest = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    strongest =
+                        qMax(strongest, Contrast::ratio(after.pixelColor(x, y), before.pixelColor(x, y)));
+            }
+            QVERIFY2(strongest >= Contrast::kGraphic,
+                     qPrintable(describe(target == menu ? "menu item focus" : "button focus", strongest)));
         }
     }
 

@@ -87,9 +87,13 @@ QWidget* MelodriftTopBar::buildRightButtons() {
     m_skinButton = new HoverButton(tshirtGlyph, 18, box);
     m_skinButton->setObjectName(QStringLiteral("skinButton"));
     m_skinButton->setAction([this] { m_onSkinPressed(); });
-    layout->addWidget(m_lockButton);
-    layout->addWidget(m_settingsButton);
-    layout->addWidget(m_skinButton);
+    m_lockButton->setAccessibleName(QStringLiteral("锁定"));
+    m_settingsButton->setAccessibleName(QStringLiteral("设置"));
+    m_skinButton->setAccessibleName(QStringLiteral("皮肤"));
+    for (HoverButton* button : {m_lockButton, m_settingsButton, m_skinButton}) {
+        button->setKeyboardReachable(true);
+        layout->addWidget(button);
+    }
     layout->addSpacing(12);
 
     m_minimize = new CaptionButton(CaptionButton::Kind::Minimize, box);

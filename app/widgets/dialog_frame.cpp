@@ -13,6 +13,14 @@
 #include <QVBoxLayout>
 
 namespace {
+// The widget with the window's keyboard focus, also while the window is not the active one (the
+// application has no focus widget then, but the window keeps its own).
+QWidget* focusOfWindow(const QWidget* anyWidget) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == anyWidget->window())
+        return focused;
+    return anyWidget->window()->focusWidget();
+}
+
 constexpr int kDimPercent = SkinLook::kDialogDimPercent;
 } // namespace
 
@@ -32,7 +40,7 @@ DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
 }
 
 void DialogFrame::open() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
+    if (QWidget* focused = focusOfWindow(this); focused && !isAncestorOf(focused))
         m_focusBefore = focused;
     setGeometry(parentWidget()->rect());
     placeCard(true);
@@ -151,7 +159,7 @@ bool DialogFrame::focusNextPrevChild(bool next) {
     }
     if (chain.isEmpty())
         return true;
-    int at = chain.indexOf(QApplication::focusWidget());
+    int at = chain.indexOf(focusOfWindow(this));
     at = at < 0 ? 0 : (at + (next ? 1 : -1) + chain.size()) % chain.size();
     chain.at(at)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

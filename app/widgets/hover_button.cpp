@@ -4,6 +4,7 @@
 #include "widgets/icon_font.h"
 #include "widgets/skin_surface.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 QColor blendColors(const QColor& from, const QColor& to, qreal t) {
@@ -40,6 +41,31 @@ void HoverButton::init() {
 void HoverButton::setIconStyle(IconStyle style) {
     m_style = style;
     update();
+}
+
+void HoverButton::setKeyboardReachable(bool reachable) {
+    setFocusPolicy(reachable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void HoverButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void HoverButton::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void HoverButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void HoverButton::setGlyph(char16_t glyph) {
@@ -115,5 +141,11 @@ void HoverButton::paintEvent(QPaintEvent*) {
         painter.drawPath(m_path(centred));
     } else {
         IconFont::draw(painter, centred, m_glyph, icon, m_style);
+    }
+    if (showsFocusRing()) {
+        painter.setPen(QPen(icon, 2));
+        painter.setBrush(Qt::NoBrush);
+        const qreal radius = qMax<qreal>(0, m_radius - 1);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
     }
 }

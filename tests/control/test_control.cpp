@@ -9,6 +9,7 @@
 #include "desktop/tray_service.h"
 #include "pages/home.h"
 #include "pages/lock_screen_page.h"
+#include "pages/melodrift_left_menu.h"
 #include "pages/melodrift_top_bar.h"
 #include "skin/skin_provider.h"
 #include "widgets/dialog_frame.h"
@@ -213,6 +214,22 @@ QString placeholderOf(QWidget* widget) {
     return {};
 }
 
+// What names the widget with keyboard focus for a user: the left menu's item, an accessible
+// name, a button's text, a field's hint, else its class.
+QString focusName(QWidget* widget) {
+    if (auto* menu = qobject_cast<MelodriftLeftMenu*>(widget)) {
+        const int index = menu->focusedIndex();
+        return index >= 0 ? MelodriftLeftMenu::items().at(index).title : QStringLiteral("MelodriftLeftMenu");
+    }
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty())
+        return plain(button->text());
+    if (const QString hint = placeholderOf(widget); !hint.isEmpty())
+        return hint;
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
 QAction* actionWithText(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
         if (action->isVisible() && action->isEnabled() && plain(action->text()) == text)
@@ -328,6 +345,9 @@ private:
         } else if (command == QLatin1String("shot")) {
             const bool saved = windowPicture().save(argument, "PNG");
             reply(socket, saved ? QStringLiteral("ok") : QStringLiteral("error cannot write ") + argument);
+        } else if (command == QLatin1String("focus")) {
+            QWidget* focused = focusedIn(topmostLayer(m_home));
+            reply(socket, focused ? focusName(focused) : QStringLiteral("none"));
         } else if (command == QLatin1String("contrast")) {
             reply(socket, measureContrast());
         } else {

@@ -25,6 +25,8 @@ class HomePage;
 //                         rows inside its viewport)
 //   wait <text> [ms]      waits until some visible text contains <text> (default 10 s)
 //   shot <file.png>       saves a picture of the window
+//   focus                 names the widget of the topmost layer with keyboard focus (the left
+//                         menu's item, an accessible name, a button's text, a field's hint), or none
 //   contrast              measures every text the topmost layer (and an open pop-up menu) paints
 //                         against what lies under it: "ok <count>", or "unreadable " and one
 //                         tab-separated line per text that reads below 4.5:1 (3:1 large or icons)
