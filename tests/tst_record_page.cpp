@@ -19,12 +19,14 @@
 #include "pages/content/record_list_pane.h"
 #include "pages/content/record_list_view.h"
 #include "pages/content/record_row_delegate.h"
+#include "pages/melodrift_left_menu.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
 #include "utils/totp.h"
 #include "widgets/dialog_frame.h"
+#include "widgets/elided_label.h"
 #include "widgets/hover_button.h"
 #include "widgets/next_answer.h"
 
@@ -366,6 +368,93 @@ private Q_SLOTS:
         QVERIFY(await(page->saveEditedRecord("r39", edited, QString())));
         QTRY_COMPARE(page->selectedId(), QStringLiteral("r39"));
         QTRY_VERIFY(shownWhole("r39"));
+    }
+
+    // Texts without break points never push a control out of the window at its smallest size (the
+    // record page's area of a 1000x700 window): the detail pane, the new record dialog and the
+    // edit dialog keep every button inside; one-line values elide with the whole text in their
+    // tool tip and are copied whole; notes wrap inside their card.
+    void longTextsKeepEveryControlInside_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("notes");
+        const QString latin = QString(160, QLatin1Char('x'));
+        const QString han = QString(90, QChar(0x5BC6));
+        QTest::newRow("latin without spaces") << latin << latin + "@example.com"
+                                              << "https://example.com/" + latin << latin + latin;
+        QTest::newRow("han") << han << han << "https://例子.中国/" + han << han + han;
+        QTest::newRow("short with long notes") << "GitHub"
+                                               << "octocat"
+                                               << "" << QString(400, QLatin1Char('k'));
+    }
+
+    void longTextsKeepEveryControlInside() {
+        QFETCH(QString, name);
+        QFETCH(QString, account);
+        QFETCH(QString, url);
+        QFETCH(QString, notes);
+        SqliteConnection(path).execute(
+            QStringLiteral(
+                "INSERT INTO password (id, name, account, password, url, notes, category_id, "
+                "update_time, created_time, liked, pinned, sort_order) VALUES ('long', ?, ?, ?, ?, "
+                "?, 'cat_work', '2024-01-01 10:00:00', '2023-05-06 07:08:09', 0, 0, 0)"),
+            {name, account, encrypt(account + "-password-" + account), url, notes});
+        auto page = std::make_unique<MusicSplitPage>(false, false);
+        page->resize(1000 - MelodriftLeftMenu::kWidth, 700 - 65);
+        page->show();
+        QVERIFY(settle(*page));
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        page->setPasswordVisible(true);
+        QCoreApplication::processEvents();
+        auto everyButtonInside = [&](QWidget* root) {
+            QStringList outside;
+            const QRect window = page->rect();
+            for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+                if (!button->isVisible())
+                    continue;
+                const QRect place(button->mapTo(page.get(), QPoint()), button->size());
+                if (!window.contains(place))
+                    outside << (button->accessibleName().isEmpty() ? button->text()
+                                                                   : button->accessibleName());
+            }
+            return outside;
+        };
+        QStringList outside = everyButtonInside(page->detailPane());
+        QVERIFY2(outside.isEmpty(), qPrintable("detail pane: " + outside.join(", ")));
+        QVERIFY(page->detailPane()->width() <= page->width());
+        // One-line values: elided, whole in the tool tip; the account is copied whole.
+        int elided = 0;
+        for (QLabel* label : page->detailPane()->findChildren<QLabel*>()) {
+            // ElidedLabel has no meta-object of its own: findChildren would take any label for one.
+            auto* value = dynamic_cast<ElidedLabel*>(label);
+            if (!value || !value->isVisible())
+                continue;
+            ++elided;
+            QVERIFY(value->geometry().right() < value->parentWidget()->width());
+            QCOMPARE(value->toolTip(), value->fullText());
+        }
+        QVERIFY(elided >= 3); // name, account, password (and the address where there is one)
+        for (HoverButton* button : page->detailPane()->findChildren<HoverButton*>()) {
+            if (button->accessibleName() == QStringLiteral("复制账号")) {
+                button->click();
+                break;
+            }
+        }
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), account);
+        // The dialogs, opened with the long record.
+        page->_showAddPasswordDialog({{"name", name}, {"account", account}, {"url", url}, {"notes", notes}});
+        QTRY_COMPARE(DialogFrame::openDialogs(page.get()).size(), 1);
+        QCoreApplication::processEvents();
+        outside = everyButtonInside(DialogFrame::openDialogs(page.get()).constFirst());
+        QVERIFY2(outside.isEmpty(), qPrintable("new record dialog: " + outside.join(", ")));
+        DialogFrame::openDialogs(page.get()).constFirst()->dismiss();
+        page->_showEditPasswordDialog("long");
+        QTRY_COMPARE(DialogFrame::openDialogs(page.get()).size(), 1);
+        QCoreApplication::processEvents();
+        outside = everyButtonInside(DialogFrame::openDialogs(page.get()).constFirst());
+        QVERIFY2(outside.isEmpty(), qPrintable("edit dialog: " + outside.join(", ")));
+        DialogFrame::openDialogs(page.get()).constFirst()->dismiss();
     }
 
     void editWritesOnlyWhatTheDialogOwns() {

@@ -3,9 +3,12 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "widgets/elided_label.h"
+
 #include <optional>
 
 class ElidedLabel;
+class WrappingText;
 class FlatButton;
 class HoverButton;
 class Pill;
@@ -63,7 +66,8 @@ Q_SIGNALS:
 
 private:
     void applySkin();
-    QWidget* addSection(QVBoxLayout* column, const QString& label, QLabel*& value, QWidget* extra = nullptr);
+    // A caption over value (and extra beside it); value is reparented into the section.
+    QWidget* addSection(QVBoxLayout* column, const QString& label, QWidget* value, QWidget* extra = nullptr);
     void rebuildMenu(const QString& id, bool pinned);
 
     QWidget* m_empty;
@@ -78,12 +82,12 @@ private:
     Pill* m_category;
     TotpChip* m_totp;
     QWidget* m_urlSection;
-    QLabel* m_url;
-    QLabel* m_account;
-    QLabel* m_password;
+    ElidedLabel* m_url;
+    ElidedLabel* m_account;
+    ElidedLabel* m_password;
     HoverButton* m_reveal;
     QWidget* m_notesSection;
-    QLabel* m_notes;
+    WrappingText* m_notes;
     QLabel* m_updated;
     QLabel* m_created;
     QList<QLabel*> m_captions;
