@@ -687,7 +687,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("entries");
         const QStringList strip{"导出为 Excel|text|text", "-", "从 Excel 导入|text|text",
                                 "下载导入模板|text|text"};
-        const QStringList rowPinned{"编辑|text|text", "删除|red|text", "取消置顶|red|red"};
+        // The entries both record menus hold come in one order, "删除" last and red in both.
+        const QStringList rowPinned{"编辑|text|text", "取消置顶|red|red", "删除|red|red"};
         const QStringList detailPinned{"复制详情信息|text|text", "-", "取消置顶|red|red",
                                        "双重验证 (TOTP)|text|text", "删除|red|red"};
         for (int skin = 0; skin < SkinProvider::builtInSkins().size(); ++skin) {
@@ -698,7 +699,7 @@ private Q_SLOTS:
                 << skin << "detail" << true << detailPinned;
         }
         QTest::newRow("row, unpinned")
-            << 0 << "row" << false << QStringList{"编辑|text|text", "删除|red|text", "置顶|text|text"};
+            << 0 << "row" << false << QStringList{"编辑|text|text", "置顶|text|text", "删除|red|red"};
         QTest::newRow("detail, unpinned") << 0 << "detail" << false
                                           << QStringList{"复制详情信息|text|text", "-", "置顶|text|text",
                                                          "双重验证 (TOTP)|text|text", "删除|red|red"};

@@ -94,11 +94,12 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
         m_menu->restyle();
         addMenuEntry(m_menu, {MaterialIcon::edit, skin.textColor}, QStringLiteral("编辑"),
                      [this, id] { Q_EMIT editRequested(id); });
-        addMenuEntry(m_menu, {MaterialIcon::delete_, kRedAccent}, QStringLiteral("删除"),
-                     [this, id] { Q_EMIT deleteRequested(id); });
+        // The entries it shares with the detail pane's menu come in the same order and colours.
         addMenuEntry(m_menu, pinMenuEntry(pinned),
                      pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
                      [this, id] { Q_EMIT pinRequested(id); });
+        addMenuEntry(m_menu, {MaterialIcon::delete_, kRedAccent, kRedAccent}, QStringLiteral("删除"),
+                     [this, id] { Q_EMIT deleteRequested(id); });
         m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
