@@ -21,6 +21,7 @@
 #include "pages/tshirt_page.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 #include "widgets/dialog_frame.h"
@@ -30,6 +31,7 @@
 #include "widgets/password_field.h"
 #include "widgets/progress_count.h"
 #include "widgets/question_dialog.h"
+#include "widgets/scroll_area.h"
 #include "widgets/toast.h"
 #include "widgets/update_dialog.h"
 
@@ -38,8 +40,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 QColor textColourOf(const QWidget* label) {
@@ -577,6 +582,43 @@ private Q_SLOTS:
             QVERIFY2(strongest >= Contrast::kGraphic,
                      qPrintable(describe(target == menu ? "menu item focus" : "button focus", strongest)));
         }
+    }
+
+    // Scroll bars and tool tips follow the skin: a page's scroll bar handle stands out from the
+    // page (3:1) as painted, and tool tips read (4.5:1) on their fill, which changes with the skin.
+    void scrollBarsAndToolTipsFollowTheSkin_data() {
+        QTest::addColumn<int>("skin");
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i)
+            QTest::newRow(skins.at(i).name.toUtf8().constData()) << i;
+    }
+
+    void scrollBarsAndToolTipsFollowTheSkin() {
+        QFETCH(int, skin);
+        SkinProvider::instance().changeSkin(skin);
+        const QPalette tips = QToolTip::palette();
+        QCOMPARE(tips.color(QPalette::ToolTipBase), currentLook().tipFill);
+        const double tipRatio =
+            Contrast::ratio(tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase));
+        QVERIFY2(tipRatio >= Contrast::kText, qPrintable(describe("tool tip", tipRatio)));
+
+        SkinWindow window;
+        window.resize(400, 300);
+        auto* content = new QWidget;
+        content->setMinimumHeight(2000);
+        QScrollArea* scroll = createTransparentScrollArea(content, &window);
+        scroll->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        const QImage shot = window.grab().toImage();
+        // The handle sits at the top of the bar; the page shows left of the bar.
+        const QPoint handle = bar->mapTo(&window, QPoint(bar->width() / 2, 12));
+        const QPoint page = bar->mapTo(&window, QPoint(-10, 12));
+        const double handleRatio = Contrast::ratio(shot.pixelColor(handle), shot.pixelColor(page));
+        QVERIFY2(handleRatio >= Contrast::kGraphic, qPrintable(describe("scroll bar handle", handleRatio)));
     }
 
     void theSelectedMenuItemIsNeverOutshone_data() {

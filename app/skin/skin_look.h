@@ -52,8 +52,22 @@ struct SkinLook {
     QColor dialogCancel;
     QColor dialogConfirm;
 
+    // A scroll bar's handle on the page (3:1, a control one drags), and tool tips: their fill,
+    // text and outline.
+    QColor scrollHandle;
+    QColor tipFill;
+    QColor tipText;
+    QColor tipBorder;
+
     static SkinLook resolve(const SkinItem& skin);
+
+    // The one style sheet of every vertical scroll bar of the pages, in this look's colours; width
+    // is the bar's breadth in pixels.
+    QString scrollBarSheet(int width = 8) const;
 };
+
+// Makes the tool tips of the whole program follow the current skin (and again at each change).
+void followSkinInToolTips();
 
 // The look of the current skin.
 const SkinLook& currentLook();

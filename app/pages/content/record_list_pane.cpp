@@ -7,6 +7,7 @@
 #include "pages/content/record_row_delegate.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
@@ -41,6 +42,9 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list's scroll bar in the skin, as every page's.
+    followSkin(m_view->verticalScrollBar(),
+               [bar = m_view->verticalScrollBar()] { bar->setStyleSheet(currentLook().scrollBarSheet()); });
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setMouseTracking(true);
     m_view->viewport()->setAutoFillBackground(false);
