@@ -4,6 +4,7 @@
 #include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
+#include "widgets/question_dialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -134,16 +135,35 @@ void DialogFrame::paintEvent(QPaintEvent*) {
     }
 }
 
+QCoro::Task<void> DialogFrame::dismissFromOutside() {
+    if (m_asking)
+        co_return;
+    if (m_holdsChanges && m_holdsChanges()) {
+        // Typed input is not thrown away by a stray click or key without asking.
+        m_asking = true;
+        QPointer<DialogFrame> self(this);
+        const bool discard = co_await QuestionDialog::ask(this, QStringLiteral("放弃修改"),
+                                                          QStringLiteral("输入的内容尚未保存，确定放弃吗？"),
+                                                          QStringLiteral("放弃"), QStringLiteral("继续编辑"));
+        if (!self)
+            co_return;
+        m_asking = false;
+        if (!discard)
+            co_return;
+    }
+    dismiss();
+}
+
 void DialogFrame::mousePressEvent(QMouseEvent* event) {
     if (!m_card->geometry().contains(event->position().toPoint()) && m_dismissible)
-        dismiss();
+        dismissFromOutside();
     event->accept();
 }
 
 void DialogFrame::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (m_dismissible)
-            dismiss();
+            dismissFromOutside();
         event->accept();
         return;
     }

@@ -423,3 +423,8 @@ FlatButton* RecordDialogParts::accentButton(const QString& text, QWidget* parent
     });
     return button;
 }
+
+QStringList RecordForm::snapshot() const {
+    return {m_name->text(), m_account->text(), m_password->text(),
+            m_url->text(),  m_notes->text(),   m_selectedCategoryId.toString()};
+}
