@@ -7,6 +7,7 @@
 #include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/confirm_dialog.h"
+#include "pages/content/icon_button.h"
 #include "pages/content/page_toast.h"
 #include "pages/content/record_detail_pane.h"
 #include "pages/lock_screen_page.h"
@@ -20,23 +21,30 @@
 #include "pages/tshirt_page.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
+#include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/password_field.h"
 #include "widgets/progress_count.h"
 #include "widgets/question_dialog.h"
+#include "widgets/scroll_area.h"
 #include "widgets/toast.h"
 #include "widgets/update_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 QColor textColourOf(const QWidget* label) {
@@ -170,7 +178,8 @@ private Q_SLOTS:
         const double errorRatio = Contrast::ratio(textColourOf(error), lockBackground);
         QVERIFY2(errorRatio >= Contrast::kText, qPrintable(describe("lock screen error", errorRatio)));
 
-        // The master password warning: the red accent at 80 % where it reads, else a readable shade.
+        // The master password warning: the red accent at 80 % where it reads as text, else a readable
+        // shade.
         SkinWindow window;
         window.resize(1000, 700);
         auto* masterPage = new MasterPasswordPage(&window);
@@ -180,9 +189,9 @@ private Q_SLOTS:
         QVERIFY(warning);
         const QColor fixedWarning = colorAt(QColor::fromRgba(AppTheme::kRedAccent), 80);
         const double warningRatio = Contrast::ratio(textColourOf(warning), pageBackground);
-        const bool fixedReads = Contrast::ratio(fixedWarning, pageBackground) >= Contrast::kGraphic;
+        const bool fixedReads = Contrast::ratio(fixedWarning, pageBackground) >= Contrast::kText;
         QCOMPARE(textColourOf(warning) == fixedWarning, fixedReads);
-        QVERIFY2(warningRatio >= (fixedReads ? Contrast::kGraphic : Contrast::kText),
+        QVERIFY2(warningRatio >= Contrast::kText,
                  qPrintable(describe("master password warning", warningRatio)));
 
         // The update dialog's failed state: its buttons' texts on the card and on the accent fill.
@@ -532,6 +541,84 @@ private Q_SLOTS:
             QVERIFY2(best >= Contrast::kGraphic,
                      qPrintable(describe(box->isChecked() ? "checked box" : "empty box", best)));
         }
+    }
+
+    // The widget the keyboard is on shows it in every skin: a mark that stands out (3:1) from what
+    // was painted there before it had focus. A left menu item (the selected one, on its fill) and an
+    // icon button of the record page.
+    void keyboardFocusIsMarkedInEverySkin_data() {
+        QTest::addColumn<int>("skin");
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i)
+            QTest::newRow(skins.at(i).name.toUtf8().constData()) << i;
+    }
+
+    void keyboardFocusIsMarkedInEverySkin() {
+        QFETCH(int, skin);
+        SkinProvider::instance().changeSkin(skin);
+        SkinWindow window;
+        window.resize(400, 300);
+        auto* menu = new MelodriftLeftMenu(&window);
+        menu->setGeometry(0, 0, MelodriftLeftMenu::kWidth, 300);
+        HoverButton* button = makeIconButton(MaterialIcon::edit, 18, 30, QStringLiteral("编辑"), &window);
+        button->move(260, 20);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (QWidget* target : {static_cast<QWidget*>(menu), static_cast<QWidget*>(button)}) {
+            window.setFocus();
+            QCoreApplication::processEvents();
+            const QImage before = window.grab().toImage();
+            target->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage after = window.grab().toImage();
+            const QRect area = target == menu ? menu->itemRect(0) : button->geometry();
+            double strongest = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    strongest =
+                        qMax(strongest, Contrast::ratio(after.pixelColor(x, y), before.pixelColor(x, y)));
+            }
+            QVERIFY2(strongest >= Contrast::kGraphic,
+                     qPrintable(describe(target == menu ? "menu item focus" : "button focus", strongest)));
+        }
+    }
+
+    // Scroll bars and tool tips follow the skin: a page's scroll bar handle stands out from the
+    // page (3:1) as painted, and tool tips read (4.5:1) on their fill, which changes with the skin.
+    void scrollBarsAndToolTipsFollowTheSkin_data() {
+        QTest::addColumn<int>("skin");
+        const QList<SkinItem> skins = SkinProvider::builtInSkins();
+        for (int i = 0; i < skins.size(); ++i)
+            QTest::newRow(skins.at(i).name.toUtf8().constData()) << i;
+    }
+
+    void scrollBarsAndToolTipsFollowTheSkin() {
+        QFETCH(int, skin);
+        SkinProvider::instance().changeSkin(skin);
+        const QPalette tips = QToolTip::palette();
+        QCOMPARE(tips.color(QPalette::ToolTipBase), currentLook().tipFill);
+        const double tipRatio =
+            Contrast::ratio(tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase));
+        QVERIFY2(tipRatio >= Contrast::kText, qPrintable(describe("tool tip", tipRatio)));
+
+        SkinWindow window;
+        window.resize(400, 300);
+        auto* content = new QWidget;
+        content->setMinimumHeight(2000);
+        QScrollArea* scroll = createTransparentScrollArea(content, &window);
+        scroll->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        const QImage shot = window.grab().toImage();
+        // The handle sits at the top of the bar; the page shows left of the bar.
+        const QPoint handle = bar->mapTo(&window, QPoint(bar->width() / 2, 12));
+        const QPoint page = bar->mapTo(&window, QPoint(-10, 12));
+        const double handleRatio = Contrast::ratio(shot.pixelColor(handle), shot.pixelColor(page));
+        QVERIFY2(handleRatio >= Contrast::kGraphic, qPrintable(describe("scroll bar handle", handleRatio)));
     }
 
     void theSelectedMenuItemIsNeverOutshone_data() {

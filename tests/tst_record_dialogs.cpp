@@ -8,6 +8,7 @@
 #include "widgets/flat_button.h"
 #include "widgets/hover_button.h"
 #include "widgets/message_bar.h"
+#include "widgets/next_answer.h"
 
 #include "support/console_capture.h"
 
@@ -227,7 +228,8 @@ private Q_SLOTS:
     }
 
     void keyboardAndClosing() {
-        // Enter in a field creates; Escape, the cross and a click outside hand nothing over.
+        // Enter in a field creates; Escape, the cross and a click outside hand nothing over (Escape
+        // and the click, once the question about the typed text is answered with discarding).
         QPointer<AddPasswordDialog> dialog = openAdd();
         QSignalSpy spy(dialog.data(), &AddPasswordDialog::submitted);
         typeInto(dialog->form()->nameField(), QStringLiteral("n"));
@@ -238,6 +240,8 @@ private Q_SLOTS:
             QPointer<AddPasswordDialog> other = openAdd();
             QSignalSpy otherSpy(other.data(), &AddPasswordDialog::submitted);
             typeInto(other->form()->nameField(), QStringLiteral("n"));
+            if (way != 1)
+                NextAnswer::set(true);
             if (way == 0)
                 QTest::keyClick(other->form()->nameField()->editor(), Qt::Key_Escape);
             else if (way == 1)
@@ -262,6 +266,53 @@ private Q_SLOTS:
         const QVariantMap record = submittedRecord(thirdSpy);
         QCOMPARE(record.value(QStringLiteral("name")).toString(), QStringLiteral("a\nb"));
         QCOMPARE(record.value(QStringLiteral("notes")).toString(), QStringLiteral("x\ny"));
+    }
+
+    // A dialog holding typed input asks before Escape or a click outside throws it away; keeping
+    // it leaves the dialog and the input as they were. One with nothing changed closes at once.
+    void closingWithChangesAsksFirst_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("escape"); // else a click outside the card
+        QTest::newRow("new record, Escape") << false << true;
+        QTest::newRow("new record, click outside") << false << false;
+        QTest::newRow("edit, Escape") << true << true;
+        QTest::newRow("edit, click outside") << true << false;
+    }
+
+    void closingWithChangesAsksFirst() {
+        QFETCH(bool, edit);
+        QFETCH(bool, escape);
+        auto open = [&]() -> SubmitDialog* {
+            return edit ? static_cast<SubmitDialog*>(openEdit(storedRecord())) : openAdd();
+        };
+        auto form = [](SubmitDialog* dialog) {
+            auto* add = qobject_cast<AddPasswordDialog*>(dialog);
+            return add ? add->form() : qobject_cast<EditPasswordDialog*>(dialog)->form();
+        };
+        auto close = [&](SubmitDialog* dialog) {
+            if (escape)
+                QTest::keyClick(form(dialog)->nameField()->editor(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        };
+        // Nothing changed: closed without a question (the preset answer stays untaken).
+        QPointer<SubmitDialog> untouched = open();
+        NextAnswer::set(false);
+        close(untouched);
+        QTRY_VERIFY(!untouched || !untouched->isVisible());
+        QCOMPARE(NextAnswer::take(), std::optional<bool>(false));
+
+        QPointer<SubmitDialog> dialog = open();
+        typeInto(form(dialog)->notesField(), QStringLiteral("typed"));
+        NextAnswer::set(false); // keep editing
+        close(dialog);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(form(dialog)->notesField()->text().endsWith(QStringLiteral("typed")));
+        QCOMPARE(NextAnswer::take(), std::nullopt);
+        NextAnswer::set(true); // discard
+        close(dialog);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
 
     void passwordEyeFlipsTheMask() {

@@ -21,12 +21,14 @@
 #include "pages/content/record_list_view.h"
 #include "pages/content/record_row_delegate.h"
 #include "pages/content/site_avatar_view.h"
+#include "pages/melodrift_left_menu.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
 #include "utils/totp.h"
 #include "widgets/dialog_frame.h"
+#include "widgets/elided_label.h"
 #include "widgets/hover_button.h"
 #include "widgets/next_answer.h"
 
@@ -34,8 +36,10 @@
 #include "support/fresh_vault.h"
 #include "support/keychain_entry.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
@@ -179,6 +183,20 @@ class TestRecordPage : public QObject {
         page->show();
         settle(*page);
         return page;
+    }
+
+    // The texts the detail pane shows now: labels, chips and buttons.
+    static QStringList paneTexts(MusicSplitPage& page) {
+        QStringList texts;
+        for (QWidget* widget : page.detailPane()->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(page.detailPane()))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                texts << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                texts << button->text();
+        }
+        return texts;
     }
 
     // Waits until the page shows the current data version, category and search text.
@@ -414,11 +432,135 @@ private Q_SLOTS:
                            {"liked", false}};
         QVERIFY(await(page->saveNewRecord(record)));
         QVERIFY(settle(*page));
+        QTRY_VERIFY(shownIds(*page).contains("n1"));
         QCOMPARE(page->selectedId(), QStringLiteral("b"));
-        QVERIFY(shownIds(*page).contains("n1"));
         const QString storedPassword = stored(path, "n1").value("password").toString();
         QVERIFY(storedPassword.startsWith("v1:"));
         QCOMPARE(await(CryptoUtil::decrypt(storedPassword)), QStringLiteral("pw1"));
+    }
+
+    // A record just written is scrolled into view wherever the list had been scrolled to (a new
+    // one once its row arrives, an edited one after its change has moved it); the selection stays.
+    void aWrittenRecordIsShown() {
+        for (int i = 0; i < 40; ++i)
+            insert(path, QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), 0, i);
+        auto page = openPage();
+        QListView* list = page->listPane()->view();
+        auto shownWhole = [&](const QString& id) {
+            const QModelIndex index = list->model()->index(page->model()->indexOfId(id), 0);
+            return index.isValid() && list->viewport()->rect().contains(list->visualRect(index));
+        };
+        list->scrollToBottom();
+        QVariantMap record{{"id", "n1"},
+                           {"name", "New"},
+                           {"account", "me"},
+                           {"realPassword", "pw1"},
+                           {"url", ""},
+                           {"notes", ""},
+                           {"category_id", QVariant()},
+                           {"createdTime", "2024-05-01 10:00:00"},
+                           {"updateTime", "2024-05-01 10:00:00"},
+                           {"liked", false}};
+        const QString selectedBefore = page->selectedId();
+        QVERIFY(await(page->saveNewRecord(record)));
+        QTRY_VERIFY(shownWhole("n1"));
+        QCOMPARE(page->selectedId(), selectedBefore);
+
+        page->selectRecord("r20");
+        list->scrollToTop();
+        QVariantMap edited = page->selectedPassword();
+        edited["realPassword"] = "pw";
+        edited["name"] = "Renamed";
+        QVERIFY(await(page->saveEditedRecord("r39", edited, QString())));
+        QTRY_VERIFY(shownWhole("r39"));
+        QCOMPARE(page->selectedId(), QStringLiteral("r20"));
+    }
+
+    // Texts without break points never push a control out of the window at its smallest size (the
+    // record page's area of a 1000x700 window): the detail pane, the new record dialog and the
+    // edit dialog keep every button inside; one-line values elide with the whole text in their
+    // tool tip and are copied whole; notes wrap inside their card.
+    void longTextsKeepEveryControlInside_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("notes");
+        const QString latin = QString(160, QLatin1Char('x'));
+        const QString han = QString(90, QChar(0x5BC6));
+        QTest::newRow("latin without spaces") << latin << latin + "@example.com"
+                                              << "https://example.com/" + latin << latin + latin;
+        QTest::newRow("han") << han << han << "https://例子.中国/" + han << han + han;
+        QTest::newRow("short with long notes") << "GitHub"
+                                               << "octocat"
+                                               << "" << QString(400, QLatin1Char('k'));
+    }
+
+    void longTextsKeepEveryControlInside() {
+        QFETCH(QString, name);
+        QFETCH(QString, account);
+        QFETCH(QString, url);
+        QFETCH(QString, notes);
+        SqliteConnection(path).execute(
+            QStringLiteral(
+                "INSERT INTO password (id, name, account, password, url, notes, category_id, "
+                "update_time, created_time, liked, pinned, sort_order) VALUES ('long', ?, ?, ?, ?, "
+                "?, 'cat_work', '2024-01-01 10:00:00', '2023-05-06 07:08:09', 0, 0, 0)"),
+            {name, account, encrypt(account + "-password-" + account), url, notes});
+        auto page = std::make_unique<MusicSplitPage>(false, false);
+        page->resize(1000 - MelodriftLeftMenu::kWidth, 700 - 65);
+        page->show();
+        QVERIFY(settle(*page));
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        page->setPasswordVisible(true);
+        QCoreApplication::processEvents();
+        auto everyButtonInside = [&](QWidget* root) {
+            QStringList outside;
+            const QRect window = page->rect();
+            for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+                if (!button->isVisible())
+                    continue;
+                const QRect place(button->mapTo(page.get(), QPoint()), button->size());
+                if (!window.contains(place))
+                    outside << (button->accessibleName().isEmpty() ? button->text()
+                                                                   : button->accessibleName());
+            }
+            return outside;
+        };
+        QStringList outside = everyButtonInside(page->detailPane());
+        QVERIFY2(outside.isEmpty(), qPrintable("detail pane: " + outside.join(", ")));
+        QVERIFY(page->detailPane()->width() <= page->width());
+        // One-line values: elided, whole in the tool tip; the account is copied whole.
+        int elided = 0;
+        for (QLabel* label : page->detailPane()->findChildren<QLabel*>()) {
+            // ElidedLabel has no meta-object of its own: findChildren would take any label for one.
+            auto* value = dynamic_cast<ElidedLabel*>(label);
+            if (!value || !value->isVisible())
+                continue;
+            ++elided;
+            QVERIFY(value->geometry().right() < value->parentWidget()->width());
+            QCOMPARE(value->toolTip(), value->fullText());
+        }
+        QVERIFY(elided >= 3); // name, account, password (and the address where there is one)
+        for (HoverButton* button : page->detailPane()->findChildren<HoverButton*>()) {
+            if (button->accessibleName() == QStringLiteral("复制账号")) {
+                button->click();
+                break;
+            }
+        }
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), account);
+        // The dialogs, opened with the long record.
+        page->_showAddPasswordDialog({{"name", name}, {"account", account}, {"url", url}, {"notes", notes}});
+        QTRY_COMPARE(DialogFrame::openDialogs(page.get()).size(), 1);
+        QCoreApplication::processEvents();
+        outside = everyButtonInside(DialogFrame::openDialogs(page.get()).constFirst());
+        QVERIFY2(outside.isEmpty(), qPrintable("new record dialog: " + outside.join(", ")));
+        DialogFrame::openDialogs(page.get()).constFirst()->dismiss();
+        page->_showEditPasswordDialog("long");
+        QTRY_COMPARE(DialogFrame::openDialogs(page.get()).size(), 1);
+        QCoreApplication::processEvents();
+        outside = everyButtonInside(DialogFrame::openDialogs(page.get()).constFirst());
+        QVERIFY2(outside.isEmpty(), qPrintable("edit dialog: " + outside.join(", ")));
+        DialogFrame::openDialogs(page.get()).constFirst()->dismiss();
     }
 
     void editWritesOnlyWhatTheDialogOwns() {
@@ -652,7 +794,8 @@ private Q_SLOTS:
         const QStringList strip{"导出为 Excel|text|text",  "-", "从 Excel 导入|text|text",
                                 "下载导入模板|text|text",  "-", "从其他密码管理器导入|text|text",
                                 "导出为其他格式|text|text"};
-        const QStringList rowPinned{"编辑|text|text", "删除|red|text", "取消置顶|red|red"};
+                // The entries both record menus hold come in one order, "删除" last and red in both.
+        const QStringList rowPinned{"编辑|text|text", "取消置顶|red|red", "删除|red|red"};
         const QStringList detailPinned{"复制详情信息|text|text", "-", "取消置顶|red|red",
                                        "双重验证 (TOTP)|text|text", "删除|red|red"};
         for (int skin = 0; skin < SkinProvider::builtInSkins().size(); ++skin) {
@@ -663,7 +806,7 @@ private Q_SLOTS:
                 << skin << "detail" << true << detailPinned;
         }
         QTest::newRow("row, unpinned")
-            << 0 << "row" << false << QStringList{"编辑|text|text", "删除|red|text", "置顶|text|text"};
+            << 0 << "row" << false << QStringList{"编辑|text|text", "置顶|text|text", "删除|red|red"};
         QTest::newRow("detail, unpinned") << 0 << "detail" << false
                                           << QStringList{"复制详情信息|text|text", "-", "置顶|text|text",
                                                          "双重验证 (TOTP)|text|text", "删除|red|red"};
@@ -738,7 +881,7 @@ private Q_SLOTS:
         insert(path, "t", 0, 0, 0, QVariant(), encrypt("pw"), encrypt(kSecret));
         auto page = openPage();
         QCOMPARE(page->totpCode().value_or(QString()), TotpUtil::_calculateTotpAt(kSecret, t0));
-        QCOMPARE(page->totpSecondsLeft(), 30); // until the first tick
+        QCOMPARE(page->totpSecondsLeft(), 20); // before any tick
         QVERIFY(page->totpTimerActive());
         Clock::setTestNow(t0 + 1000);
         page->totpTick();
@@ -776,6 +919,31 @@ private Q_SLOTS:
         QVERIFY(!page->totpCode());
         QVERIFY(!page->totpTimerActive());
         QCOMPARE(page->decryptedTotpSecret(), QString());
+    }
+
+    // Between a selection and the read of its stored columns the pane never shows placeholders for
+    // what the record has: it keeps the record shown before (its secrets masked) until the read
+    // lands, then shows the new one whole.
+    void theDetailWaitsForTheNextRecordsRead() {
+        insert(path, "x", 0, 0, 0, "cat_work", encrypt("x-password"));
+        insert(path, "y", 0, 1, 0, "cat_email", encrypt("y-password"));
+        auto page = openPage();
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        page->setPasswordVisible(true);
+        QVERIFY(paneTexts(*page).contains(QStringLiteral("x-password")));
+        page->selectRecord("y");
+        const QStringList meanwhile = paneTexts(*page);
+        for (const QString& placeholder : {QStringLiteral("未分类"), QStringLiteral("未知时间")})
+            QVERIFY2(!meanwhile.contains(placeholder), qPrintable(meanwhile.join(" | ")));
+        QVERIFY2(meanwhile.contains(QStringLiteral("Name x")), qPrintable(meanwhile.join(" | ")));
+        QVERIFY(!meanwhile.contains(QStringLiteral("x-password")));
+        QVERIFY(QTest::qWaitFor([&] { return page->secretsReady(); }));
+        const QStringList landed = paneTexts(*page);
+        QVERIFY2(landed.contains(QStringLiteral("Name y")), qPrintable(landed.join(" | ")));
+        QVERIFY(landed.contains(QStringLiteral("邮箱")));
+        QVERIFY(!landed.contains(QStringLiteral("Name x")));
+        for (const QString& placeholder : {QStringLiteral("未分类"), QStringLiteral("未知时间")})
+            QVERIFY2(!landed.contains(placeholder), qPrintable(landed.join(" | ")));
     }
 
     void unreadableSecretIsNeverACode_data() {

@@ -1,5 +1,6 @@
 #include "pages/app_root.h"
 #include "pages/tshirt_page.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/pill.h"
 
@@ -87,8 +88,12 @@ private Q_SLOTS:
         QTest::mouseClick(grid(), Qt::LeftButton, {}, labelRect(grid(), 1).center());
         QCOMPARE(skins().selectedSkinIndex(), 1);
         QImage image = grid()->grab().toImage();
+        // White does not read on this skin's red (3.9:1): the labels take the readable shade of it.
+        const SkinItem& red = skins().currentSkin();
+        const QColor redLabel = Contrast::fixedOrReadable(red.textColor, red.background.color());
+        QVERIFY(redLabel != QColor(Qt::white));
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(countOf(image, labelRect(grid(), i), Qt::white) > 0, qPrintable(QString::number(i)));
+            QVERIFY2(countOf(image, labelRect(grid(), i), redLabel) > 0, qPrintable(QString::number(i)));
         // Each preview keeps its own skin's background and key colour.
         for (int i = 0; i < 3; ++i) {
             const SkinItem& own = skins().skins().at(i);

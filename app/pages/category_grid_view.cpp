@@ -3,6 +3,7 @@
 #include "pages/category_grid_model.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 #include "widgets/skin_surface.h"
@@ -46,15 +47,8 @@ CategoryGridView::CategoryGridView(QWidget* parent) : QListView(parent) {
     setItemDelegate(new CategoryCardDelegate(this));
     verticalScrollBar()->setFixedWidth(kScrollBarSpace - 2);
     followSkin(this, [this] {
-        const QColor bar = colorAt(currentSkin().textColor, 30);
-        setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"
-                                     "QScrollBar:vertical { background: transparent; width: %1px; }"
-                                     "QScrollBar::handle:vertical { background: %2; border-radius: 4px; "
-                                     "min-height: 24px; }"
-                                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                     "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-                          .arg(kScrollBarSpace - 2)
-                          .arg(bar.name(QColor::HexArgb)));
+        setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }") +
+                      currentLook().scrollBarSheet(kScrollBarSpace - 2));
         viewport()->update();
     });
     connect(this, &QAbstractItemView::clicked, this, &CategoryGridView::cardOpened);

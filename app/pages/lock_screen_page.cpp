@@ -56,7 +56,7 @@ LockScreenPage::LockScreenPage(QWidget* parent) : QWidget(parent) {
     connect(m_unlock, &QAbstractButton::clicked, this, &LockScreenPage::startAttempt);
     followSkin(this, [this] {
         const QColor text = currentSkin().textColor;
-        m_field->setColors(text, currentLook().fieldHint, colorAt(text, 50));
+        m_field->setColors(text, currentLook().fieldHint, currentLook().fieldIcon);
         setTextColor(m_error, AppTheme::errorTextColor(currentSkin().background.color()));
     });
 }

@@ -1,10 +1,12 @@
 #include "pages/login_page.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/flat_button.h"
 #include "widgets/page_parts.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_surface.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -40,7 +42,7 @@ void UnderlineField::paintEvent(QPaintEvent*) {
     const SkinItem& skin = currentSkin();
     QPainter painter(this);
     painter.setFont(AppTheme::font(13));
-    painter.setPen(colorAt(skin.textColor, 50));
+    painter.setPen(Contrast::fixedOrReadable(colorAt(skin.textColor, 50), skinSurfaceUnder(this)));
     painter.drawText(QRect(0, 0, width(), 20), Qt::AlignLeft | Qt::AlignVCenter, m_label);
     const bool focused = m_edit->hasFocus();
     const int thickness = focused ? 2 : 1;

@@ -97,7 +97,7 @@ MasterPasswordPage::MasterPasswordPage(QWidget* parent) : QWidget(parent) {
         const QColor text = currentSkin().textColor;
         m_back->setColors(text, text, Qt::transparent, colorAt(Qt::black, 8));
         for (PasswordField* field : {m_current, m_new, m_confirm})
-            field->setColors(text, currentLook().fieldHint, colorAt(text, 50));
+            field->setColors(text, currentLook().fieldHint, currentLook().fieldIcon);
         setTextColor(warning, AppTheme::warningTextColor(currentSkin().background.color()));
     });
 }

@@ -5,6 +5,7 @@
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -34,7 +35,58 @@ MelodriftLeftMenu::MelodriftLeftMenu(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MelodriftLeftMenu"));
     setFixedWidth(kWidth);
     setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
     followSkin(this);
+}
+
+void MelodriftLeftMenu::focusInEvent(QFocusEvent* event) {
+    if (event->reason() == Qt::TabFocusReason)
+        m_focusIndex = 0;
+    else if (event->reason() == Qt::BacktabFocusReason)
+        m_focusIndex = int(items().size()) - 1;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MelodriftLeftMenu::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+bool MelodriftLeftMenu::focusNextPrevChild(bool next) {
+    // Tab walks the items one by one before it leaves the menu.
+    const int to = m_focusIndex + (next ? 1 : -1);
+    if (holdsFocus() && to >= 0 && to < items().size()) {
+        m_focusIndex = to;
+        update();
+        return true;
+    }
+    // The next visit starts at the first item again (also where no focus-in event tells it so,
+    // as in a window that is not the active one).
+    m_focusIndex = 0;
+    update();
+    return QWidget::focusNextPrevChild(next);
+}
+
+void MelodriftLeftMenu::keyPressEvent(QKeyEvent* event) {
+    const int last = int(items().size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        m_focusIndex = qBound(0, m_focusIndex + (event->key() == Qt::Key_Down ? 1 : -1), last);
+        update();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_onItemSelected)
+            m_onItemSelected(m_focusIndex);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void MelodriftLeftMenu::setSelectedIndex(int index) {
@@ -151,5 +203,11 @@ void MelodriftLeftMenu::paintEvent(QPaintEvent*) {
         painter.setPen(title);
         painter.drawText(QRect(r.left() + 44, r.top(), r.width() - 52, r.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, items().at(i).title);
+        if (i == focusedIndex()) {
+            // The keyboard's place: a ring in the title's colour, readable on the item's fill.
+            painter.setPen(QPen(title, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 7, 7);
+        }
     }
 }

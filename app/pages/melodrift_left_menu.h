@@ -33,6 +33,9 @@ public:
     void setOnItemSelected(std::function<void(int)> action) { m_onItemSelected = std::move(action); }
 
     int hoveredIndex() const { return m_hoveredIndex; }
+    // The item the keyboard is on while the menu has focus (Tab walks the items, then leaves);
+    // -1 without focus.
+    int focusedIndex() const { return holdsFocus() ? m_focusIndex : -1; }
     QRect itemRect(int index) const;
     QRect headingRect() const;
     // How an item is drawn right now: selected wins over hovered.
@@ -47,13 +50,20 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int itemAt(const QPoint& pos) const;
+    // The window's focus is here (hasFocus() also needs the window to be the active one).
+    bool holdsFocus() const { return window()->focusWidget() == this; }
     void setHoveredIndex(int index);
 
     int m_selectedIndex = 0;
     int m_hoveredIndex = -1;
     int m_pressedIndex = -1;
+    int m_focusIndex = 0;
     std::function<void(int)> m_onItemSelected;
 };

@@ -5,6 +5,7 @@
 #include "desktop/frameless_window.h"
 #include "pages/search_box.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/caption_button.h"
 #include "widgets/hover_button.h"
@@ -86,9 +87,13 @@ QWidget* MelodriftTopBar::buildRightButtons() {
     m_skinButton = new HoverButton(tshirtGlyph, 18, box);
     m_skinButton->setObjectName(QStringLiteral("skinButton"));
     m_skinButton->setAction([this] { m_onSkinPressed(); });
-    layout->addWidget(m_lockButton);
-    layout->addWidget(m_settingsButton);
-    layout->addWidget(m_skinButton);
+    m_lockButton->setAccessibleName(QStringLiteral("锁定"));
+    m_settingsButton->setAccessibleName(QStringLiteral("设置"));
+    m_skinButton->setAccessibleName(QStringLiteral("皮肤"));
+    for (HoverButton* button : {m_lockButton, m_settingsButton, m_skinButton}) {
+        button->setKeyboardReachable(true);
+        layout->addWidget(button);
+    }
     layout->addSpacing(12);
 
     m_minimize = new CaptionButton(CaptionButton::Kind::Minimize, box);
@@ -108,7 +113,7 @@ QWidget* MelodriftTopBar::buildRightButtons() {
 void MelodriftTopBar::applySkin() {
     const SkinItem& skin = currentSkin();
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, skin.textColor);
+    palette.setColor(QPalette::WindowText, Contrast::fixedOrReadable(skin.textColor, skin.panelColor));
     m_label->setPalette(palette);
     const QColor hoverFill = colorAt(Qt::black, 8);
     m_lockButton->setColors(skin.textColor, QColor::fromRgba(0xFFFF5252), Qt::transparent, hoverFill);

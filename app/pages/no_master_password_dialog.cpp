@@ -2,6 +2,7 @@
 
 #include "core/category_provider.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/accent_icon_badge.h"
 #include "widgets/card.h"
@@ -81,9 +82,10 @@ DialogFrame* NoMasterPasswordDialog::open(QWidget* anyWidgetOfWindow) {
     auto applySkin = [title, message, cancel, goSet] {
         const SkinItem& skin = currentSkin();
         QPalette palette = title->palette();
-        palette.setColor(QPalette::WindowText, skin.titleColor);
+        const QColor card = DialogFrame::cardSurface(skin);
+        palette.setColor(QPalette::WindowText, Contrast::fixedOrReadable(skin.titleColor, card));
         title->setPalette(palette);
-        palette.setColor(QPalette::WindowText, colorAt(skin.textColor, 70));
+        palette.setColor(QPalette::WindowText, Contrast::fixedOrReadable(colorAt(skin.textColor, 70), card));
         message->setPalette(palette);
         cancel->setColors(Qt::transparent, colorAt(skin.textColor, 60), colorAt(skin.hoverColor, 30));
         goSet->setColors(Qt::transparent, skin.accentColor, colorAt(skin.accentColor, 10));

@@ -37,7 +37,7 @@ protected:
         IconFont::draw(painter, chevron, MaterialIcon::chevron_right, muted);
         painter.setFont(AppTheme::font(15, m_vip ? QFont::Bold : QFont::Normal));
         painter.setPen(m_vip ? Contrast::fixedOrReadable(QColor::fromRgba(kVipOrange), page)
-                             : skin.textColor);
+                             : Contrast::fixedOrReadable(skin.textColor, page));
         painter.drawText(QRect(0, 0, width() - 30, height()), Qt::AlignRight | Qt::AlignVCenter, m_value);
         painter.fillRect(QRect(0, height() - 1, width(), 1), colorAt(skin.textColor, 8));
     }
@@ -59,8 +59,9 @@ void ProfileAvatar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0, 0, kAvatar, kAvatar);
     QLinearGradient gradient(circle.topLeft(), circle.bottomRight());
-    gradient.setColorAt(0, QColor::fromRgba(0xFF64B5F6));
-    gradient.setColorAt(1, QColor::fromRgba(0xFF7E57C2));
+    // Deepened where the light blue would swallow the white glyph.
+    gradient.setColorAt(0, Contrast::fillUnderWhite(QColor::fromRgba(0xFF64B5F6)));
+    gradient.setColorAt(1, Contrast::fillUnderWhite(QColor::fromRgba(0xFF7E57C2)));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(circle);
@@ -73,7 +74,7 @@ void ProfileAvatar::paintEvent(QPaintEvent*) {
     painter.restore();
     // The pencil badge.
     const QRectF badge(kAvatar - 24, kAvatar - 24, 28, 28);
-    painter.setBrush(QColor::fromRgba(AppTheme::kBlue));
+    painter.setBrush(Contrast::fillUnderWhite(QColor::fromRgba(AppTheme::kBlue)));
     painter.setPen(QPen(currentSkin().background.color(), 2));
     painter.drawEllipse(badge);
     IconFont::draw(painter, badge.adjusted(6, 6, -6, -6), MaterialIcon::edit, Qt::white);

@@ -1,6 +1,8 @@
 #include "pages/search_box.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/hover_button.h"
 #include "widgets/icon_font.h"
@@ -36,10 +38,11 @@ void SearchBox::applySkin() {
     const SkinItem& skin = currentSkin();
     QPalette palette = m_edit->palette();
     palette.setColor(QPalette::Text, skin.inputTextColor);
-    palette.setColor(QPalette::PlaceholderText, skin.inputHintColor);
+    palette.setColor(QPalette::PlaceholderText, currentLook().searchHint);
     palette.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(palette);
-    const QColor clearColor = colorAt(skin.inputIconColor, 60);
+    const QColor clearColor =
+        Contrast::readable(colorAt(skin.inputIconColor, 60), currentLook().searchFill, Contrast::kGraphic);
     m_clear->setColors(clearColor, clearColor, Qt::transparent, Qt::transparent);
 }
 
@@ -61,7 +64,7 @@ void SearchBox::paintEvent(QPaintEvent*) {
     const qreal radius = height() / 2.0;
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     IconFont::draw(painter, QRectF(12, (height() - 20) / 2.0, 20, 20), MaterialIcon::search,
-                   skin.inputIconColor);
+                   currentLook().searchIcon);
 }
 
 void SearchBox::mousePressEvent(QMouseEvent* event) {

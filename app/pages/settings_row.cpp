@@ -1,9 +1,11 @@
 #include "pages/settings_row.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_surface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +78,9 @@ void SettingsRow::paintEvent(QPaintEvent*) {
     if (!m_trailing) {
         const QRectF chevron(width() - 12 - kChevronSide, (height() - kChevronSide) / 2.0, kChevronSide,
                              kChevronSide);
-        IconFont::draw(painter, chevron, MaterialIcon::chevron_right, colorAt(skin.textColor, 50));
+        IconFont::draw(
+            painter, chevron, MaterialIcon::chevron_right,
+            Contrast::readable(colorAt(skin.textColor, 50), skin.background.color(), Contrast::kGraphic));
     }
     if (hasFocus())
         paintFocusRing(painter, QRectF(rect()), 10);
@@ -132,12 +136,15 @@ void AutoLockChoice::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colorAt(skin.textColor, underMouse() ? 12 : 8));
+    const QColor fill = colorAt(skin.textColor, underMouse() ? 12 : 8);
+    painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    painter.setPen(skin.textColor);
+    const QColor ink =
+        Contrast::fixedOrReadable(skin.textColor, Contrast::over(fill, skinSurfaceUnder(this)));
+    painter.setPen(ink);
     painter.drawText(QRect(12, 0, width() - 12 - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     IconFont::draw(painter, QRectF(width() - 26, (height() - 20) / 2.0, 20, 20),
-                   MaterialIcon::arrow_drop_down, skin.textColor);
+                   MaterialIcon::arrow_drop_down, ink);
     if (hasFocus())
         paintFocusRing(painter, QRectF(rect()), 8);
 }

@@ -54,7 +54,8 @@ void ToolCard::paintEvent(QPaintEvent*) {
     int y = (height() - total) / 2;
 
     IconFont::draw(painter, QRectF((width() - iconSize) / 2.0, y, iconSize, iconSize), m_entry.icon,
-                   skin.accentColor, m_entry.iconStyle);
+                   Contrast::readable(skin.accentColor, skinCardOnPage(skin), Contrast::kGraphic),
+                   m_entry.iconStyle);
     y += iconSize + 10;
     painter.setFont(titleFont);
     const QColor background = skinCardOnPage(skin);

@@ -116,7 +116,7 @@ void SkinGrid::paintEvent(QPaintEvent*) {
             IconFont::draw(painter, badge.adjusted(4, 4, -4, -4), MaterialIcon::check, colors.mark);
         }
         // Every label takes the current skin's text colour, not its own tile's.
-        painter.setPen(current.textColor);
+        painter.setPen(Contrast::fixedOrReadable(current.textColor, current.background.color()));
         painter.setFont(AppTheme::font(14));
         const QRect tile = tileRect(i);
         painter.drawText(QRect(tile.left(), tile.bottom() - kLabelHeight + 1, tile.width(), kLabelHeight),

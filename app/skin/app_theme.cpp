@@ -1,6 +1,7 @@
 #include "skin/app_theme.h"
 
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ QColor AppTheme::hoverTint() {
 void AppTheme::apply() {
     QApplication::setStyle(new AppStyle());
     QApplication::setFont(font(14));
+    followSkinInToolTips();
     // The toolkit's own texts and formats (file dialogs, context menus) speak the program's language.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }

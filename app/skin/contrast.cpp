@@ -80,13 +80,15 @@ QColor Contrast::readable(const QColor& preferred, const QColor& background, dou
 
 namespace {
 QColor fixedOrReadableUncached(const QColor& fixed, const QColor& background) {
-    if (Contrast::ratio(fixed, background) >= Contrast::kGraphic)
+    // Texts drawn in a fixed colour need the full text contrast: the marks drawn with them only
+    // gain from it.
+    if (Contrast::ratio(fixed, background) >= Contrast::kText)
         return fixed;
     // A faint shade of a skin's colour reads as that colour, more opaque, where that is enough.
     QColor stronger = fixed.toRgb();
-    while (Contrast::ratio(stronger, background) < Contrast::kGraphic && stronger.alpha() < 255)
+    while (Contrast::ratio(stronger, background) < Contrast::kText && stronger.alpha() < 255)
         stronger.setAlpha(qMin(255, stronger.alpha() + 5));
-    if (Contrast::ratio(stronger, background) >= Contrast::kGraphic)
+    if (Contrast::ratio(stronger, background) >= Contrast::kText)
         return stronger;
     return Contrast::readable(fixed, background, Contrast::kText);
 }

@@ -24,8 +24,8 @@ double ratio(const QColor& foreground, const QColor& background);
 // towards white, whichever can reach minimum (black when both can); black or white when neither can.
 QColor readable(const QColor& preferred, const QColor& background, double minimum = kText);
 
-// A colour fixed by design: kept wherever it stays legible (kGraphic); where it does not, the same
-// colour more opaque if that reaches kGraphic, else the readable shade of it for that background.
+// A colour fixed by design: kept wherever a text in it reads (kText); where it does not, the same
+// colour more opaque if that reaches kText, else the readable shade of it for that background.
 QColor fixedOrReadable(const QColor& fixed, const QColor& background);
 
 // A fill laid on backdrop under opaque text, as the opaque colour it shows: kept when the text

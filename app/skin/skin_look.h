@@ -16,14 +16,21 @@ struct SkinLook {
     QColor page;
     QColor dialogCard;
 
-    // A row of the settings page on the page: title, subtitle, leading icon, chevron.
+    // A row of the settings page on the page, at rest or under the pointer: title, subtitle, and
+    // the leading icon on its tinted square.
     QColor rowTitle;
     QColor rowSubtitle;
     QColor rowIcon;
 
     // The hint of an empty password field on the page (lock screen, master password page), on the
-    // field's own faint fill.
+    // field's own faint fill, and the field's eye button.
     QColor fieldHint;
+    QColor fieldIcon;
+
+    // The top bar's search box on the panel: its fill, hint (4.5:1) and icons (3:1).
+    QColor searchFill;
+    QColor searchHint;
+    QColor searchIcon;
 
     // The record detail pane: captions and values on its card.
     QColor detailCaption;
@@ -45,8 +52,22 @@ struct SkinLook {
     QColor dialogCancel;
     QColor dialogConfirm;
 
+    // A scroll bar's handle on the page (3:1, a control one drags), and tool tips: their fill,
+    // text and outline.
+    QColor scrollHandle;
+    QColor tipFill;
+    QColor tipText;
+    QColor tipBorder;
+
     static SkinLook resolve(const SkinItem& skin);
+
+    // The one style sheet of every vertical scroll bar of the pages, in this look's colours; width
+    // is the bar's breadth in pixels.
+    QString scrollBarSheet(int width = 8) const;
 };
+
+// Makes the tool tips of the whole program follow the current skin (and again at each change).
+void followSkinInToolTips();
 
 // The look of the current skin.
 const SkinLook& currentLook();

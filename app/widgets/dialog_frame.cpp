@@ -4,6 +4,7 @@
 #include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/card.h"
+#include "widgets/question_dialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,6 +14,16 @@
 #include <QVBoxLayout>
 
 static_assert(DialogFrame::kUsualDimPercent == SkinLook::kDialogDimPercent);
+
+namespace {
+// The widget with the window's keyboard focus, also while the window is not the active one (the
+// application has no focus widget then, but the window keeps its own).
+QWidget* focusOfWindow(const QWidget* anyWidget) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == anyWidget->window())
+        return focused;
+    return anyWidget->window()->focusWidget();
+}
+} // namespace
 
 DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
     : QWidget(anyWidgetOfWindow->window()), m_card(new Card(this)), m_body(new QVBoxLayout(m_card)),
@@ -30,7 +41,7 @@ DialogFrame::DialogFrame(QWidget* anyWidgetOfWindow, int cardWidth)
 }
 
 void DialogFrame::open() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused))
+    if (QWidget* focused = focusOfWindow(this); focused && !isAncestorOf(focused))
         m_focusBefore = focused;
     setGeometry(parentWidget()->rect());
     placeCard(true);
@@ -118,18 +129,46 @@ bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
 void DialogFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), colorAt(Qt::black, m_dimPercent));
+    // A card's fill may be translucent (a light veil in some skins): beneath it lies the dimmed
+    // background alone, never the page's texts, which would show through and cross the card's own.
+    if (m_card->parentWidget() == this) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dimmedBackground(currentSkin(), m_dimPercent));
+        painter.drawRoundedRect(QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius,
+                                kCardRadius);
+    }
+}
+
+QCoro::Task<void> DialogFrame::dismissFromOutside() {
+    if (m_asking)
+        co_return;
+    if (m_holdsChanges && m_holdsChanges()) {
+        // Typed input is not thrown away by a stray click or key without asking.
+        m_asking = true;
+        QPointer<DialogFrame> self(this);
+        const bool discard = co_await QuestionDialog::ask(this, QStringLiteral("放弃修改"),
+                                                          QStringLiteral("输入的内容尚未保存，确定放弃吗？"),
+                                                          QStringLiteral("放弃"), QStringLiteral("继续编辑"));
+        if (!self)
+            co_return;
+        m_asking = false;
+        if (!discard)
+            co_return;
+    }
+    dismiss();
 }
 
 void DialogFrame::mousePressEvent(QMouseEvent* event) {
     if (!m_card->geometry().contains(event->position().toPoint()) && m_dismissible)
-        dismiss();
+        dismissFromOutside();
     event->accept();
 }
 
 void DialogFrame::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (m_dismissible)
-            dismiss();
+            dismissFromOutside();
         event->accept();
         return;
     }
@@ -145,7 +184,7 @@ bool DialogFrame::focusNextPrevChild(bool next) {
     }
     if (chain.isEmpty())
         return true;
-    int at = chain.indexOf(QApplication::focusWidget());
+    int at = chain.indexOf(focusOfWindow(this));
     at = at < 0 ? 0 : (at + (next ? 1 : -1) + chain.size()) % chain.size();
     chain.at(at)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

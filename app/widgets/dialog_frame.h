@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class Card;
 class QVBoxLayout;
@@ -26,6 +29,9 @@ public:
     void setKeepsTopEdge(bool keep) { m_keepsTopEdge = keep; }
     // How dark the barrier over the window is, in percent of black (the dialogs' usual dim at creation).
     void setDimPercent(int percent);
+    // Whether the dialog holds input a user would lose (none at creation): while it does, a click
+    // outside the card or Escape asks before closing.
+    void setHoldsChanges(std::function<bool()> check) { m_holdsChanges = std::move(check); }
 
     Card* card() const { return m_card; }
     QVBoxLayout* body() const { return m_body; }
@@ -55,6 +61,8 @@ protected:
 
 private:
     void placeCard(bool centre);
+    // A click outside or Escape: closes, after asking when the dialog holds changes.
+    QCoro::Task<void> dismissFromOutside();
     void restoreFocus();
 
     Card* m_card;
@@ -65,4 +73,6 @@ private:
     bool m_dismissed = false;
     bool m_keepsTopEdge = false;
     QPointer<QWidget> m_focusBefore;
+    std::function<bool()> m_holdsChanges;
+    bool m_asking = false;
 };

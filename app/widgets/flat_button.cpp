@@ -1,7 +1,9 @@
 #include "widgets/flat_button.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
+#include "widgets/skin_surface.h"
 
 #include <QPainter>
 
@@ -87,7 +89,12 @@ void FlatButton::paintEvent(QPaintEvent*) {
         painter.drawPath(area);
         painter.restore();
     }
-    painter.setPen(isEnabled() ? m_text : colorAt(m_text, 38));
+    // The caller's colour where it reads on the fill as painted, else the readable shade of it.
+    const QColor under = skinSurfaceUnder(this);
+    QColor surface = m_fill.isValid() ? Contrast::over(m_fill, under) : under;
+    if (isHovered() && isEnabled() && m_hoverFill.alpha() > 0)
+        surface = Contrast::over(m_hoverFill, surface);
+    painter.setPen(isEnabled() ? Contrast::fixedOrReadable(m_text, surface) : colorAt(m_text, 38));
     // Centred in the contents rectangle: a subclass may keep room for an icon in a margin.
     painter.drawText(contentsRect(), Qt::AlignCenter, text());
 }

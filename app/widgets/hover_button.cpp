@@ -1,7 +1,10 @@
 #include "widgets/hover_button.h"
 
+#include "skin/contrast.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_surface.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 QColor blendColors(const QColor& from, const QColor& to, qreal t) {
@@ -38,6 +41,31 @@ void HoverButton::init() {
 void HoverButton::setIconStyle(IconStyle style) {
     m_style = style;
     update();
+}
+
+void HoverButton::setKeyboardReachable(bool reachable) {
+    setFocusPolicy(reachable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void HoverButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void HoverButton::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void HoverButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void HoverButton::setGlyph(char16_t glyph) {
@@ -103,11 +131,21 @@ void HoverButton::paintEvent(QPaintEvent*) {
     }
     const QRectF iconRect(QPointF(0, 0), QSizeF(m_iconSize, m_iconSize));
     const QRectF centred = iconRect.translated(QRectF(rect()).center() - iconRect.center());
+    // An icon stands out from what it lies on (3:1) in every skin, whatever colour it was given.
+    const QColor under = skinSurfaceUnder(this);
+    const QColor icon = Contrast::readable(
+        currentIconColor(), fill.alpha() > 0 ? Contrast::over(fill, under) : under, Contrast::kGraphic);
     if (m_path) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(currentIconColor());
+        painter.setBrush(icon);
         painter.drawPath(m_path(centred));
     } else {
-        IconFont::draw(painter, centred, m_glyph, currentIconColor(), m_style);
+        IconFont::draw(painter, centred, m_glyph, icon, m_style);
+    }
+    if (showsFocusRing()) {
+        painter.setPen(QPen(icon, 2));
+        painter.setBrush(Qt::NoBrush);
+        const qreal radius = qMax<qreal>(0, m_radius - 1);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
     }
 }

@@ -31,6 +31,10 @@ public:
     void setAction(std::function<void()> action) { m_action = std::move(action); }
     void setSide(int side);
     void setRadius(qreal radius);
+    // Tab reaches the button (a click leaves the focus where it was); Space, Enter and Return
+    // press it, and a ring in its icon colour marks it while the keyboard has brought focus there.
+    void setKeyboardReachable(bool reachable);
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
 
     bool isHovered() const { return m_hovered; }
     // The colours drawn right now (between rest and hover while the transition runs).
@@ -44,6 +48,9 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void init();
@@ -58,6 +65,7 @@ private:
     QColor m_iconRest, m_iconHover, m_fillRest = Qt::transparent, m_fillHover;
     std::function<void()> m_action;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
     qreal m_progress = 0; // 0 = rest, 1 = hovered
     QVariantAnimation m_animation;
 };

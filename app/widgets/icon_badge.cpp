@@ -1,7 +1,9 @@
 #include "widgets/icon_badge.h"
 
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_surface.h"
 
 #include <QPainter>
 
@@ -23,5 +25,8 @@ void IconBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(colorAt(m_color, m_fillPercent));
     painter.drawEllipse(QRectF(rect()));
     const qreal inset = (width() - m_iconSize) / 2.0;
-    IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph, m_color, m_style);
+    // The glyph stands out from its tinted circle as painted over what lies beneath.
+    const QColor under = Contrast::over(colorAt(m_color, m_fillPercent), skinSurfaceUnder(this));
+    IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_glyph,
+                   Contrast::readable(m_color, under, Contrast::kGraphic), m_style);
 }

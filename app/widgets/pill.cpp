@@ -1,6 +1,8 @@
 #include "widgets/pill.h"
 
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
+#include "widgets/skin_surface.h"
 
 #include <QPainter>
 
@@ -26,6 +28,7 @@ void Pill::paintEvent(QPaintEvent*) {
     painter.setBrush(skin.*m_fill);
     const qreal radius = height() / 2.0;
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    painter.setPen(skin.*m_text);
+    const QColor surface = Contrast::over(skin.*m_fill, skinSurfaceUnder(this));
+    painter.setPen(Contrast::fixedOrReadable(skin.*m_text, surface));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

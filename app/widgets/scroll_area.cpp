@@ -1,5 +1,6 @@
 #include "widgets/scroll_area.h"
 
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 
 #include <QScrollArea>
@@ -16,17 +17,6 @@ QScrollArea* createTransparentScrollArea(QWidget* content, QWidget* parent) {
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
     QScrollBar* bar = scroll->verticalScrollBar();
-    followSkin(bar, [bar] {
-        const QColor handle = colorAt(currentSkin().textColor, 25);
-        bar->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
-                           " min-height: 24px; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
-                           " { height: 0; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
-                           " { background: transparent; }")
-                .arg(handle.name(QColor::HexArgb)));
-    });
+    followSkin(bar, [bar] { bar->setStyleSheet(currentLook().scrollBarSheet()); });
     return scroll;
 }

@@ -1,6 +1,7 @@
 #include "control/test_control.h"
 
 #include "control/control_probes.h"
+#include "control/painted_texts.h"
 
 #include "core/category_provider.h"
 #include "core/security_provider.h"
@@ -10,6 +11,7 @@
 #include "desktop/tray_service.h"
 #include "pages/home.h"
 #include "pages/lock_screen_page.h"
+#include "pages/melodrift_left_menu.h"
 #include "pages/melodrift_top_bar.h"
 #include "skin/skin_provider.h"
 #include "widgets/dialog_frame.h"
@@ -214,6 +216,22 @@ QString placeholderOf(QWidget* widget) {
     return {};
 }
 
+// What names the widget with keyboard focus for a user: the left menu's item, an accessible
+// name, a button's text, a field's hint, else its class.
+QString focusName(QWidget* widget) {
+    if (auto* menu = qobject_cast<MelodriftLeftMenu*>(widget)) {
+        const int index = menu->focusedIndex();
+        return index >= 0 ? MelodriftLeftMenu::items().at(index).title : QStringLiteral("MelodriftLeftMenu");
+    }
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty())
+        return plain(button->text());
+    if (const QString hint = placeholderOf(widget); !hint.isEmpty())
+        return hint;
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
 QAction* actionWithText(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
         if (action->isVisible() && action->isEnabled() && plain(action->text()) == text)
@@ -339,6 +357,11 @@ private:
         } else if (command == QLatin1String("shot")) {
             const bool saved = windowPicture().save(argument, "PNG");
             reply(socket, saved ? QStringLiteral("ok") : QStringLiteral("error cannot write ") + argument);
+        } else if (command == QLatin1String("focus")) {
+            QWidget* focused = focusedIn(topmostLayer(m_home));
+            reply(socket, focused ? focusName(focused) : QStringLiteral("none"));
+        } else if (command == QLatin1String("contrast")) {
+            reply(socket, measureContrast());
         } else {
             reply(socket, QStringLiteral("error unknown command"));
         }
@@ -360,6 +383,23 @@ private:
         painter.drawPixmap(-whole.topLeft(), window);
         painter.drawPixmap(popupRect.topLeft() - whole.topLeft(), popup->grab());
         return picture;
+    }
+
+    // The layer a user reads now, and an open pop-up menu over it, each measured on its own picture.
+    QString measureContrast() const {
+        QWidget* layer = topmostLayer(m_home);
+        int measured = 0;
+        QStringList unreadable =
+            unreadableTexts(layer, m_home->grab().toImage(),
+                            layer == m_home ? QPoint() : layer->mapTo(m_home, QPoint()), &measured);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup && popup->isVisible())
+            unreadable += unreadableTexts(popup, popup->grab().toImage(), QPoint(), &measured);
+        if (unreadable.isEmpty())
+            return QStringLiteral("ok %1").arg(measured);
+        for (QString& line : unreadable)
+            line.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QStringLiteral("unreadable ") + unreadable.join(QLatin1Char('\t'));
     }
 
     void click(const QPointer<QLocalSocket>& socket, const QString& text) {

@@ -32,6 +32,11 @@ class HomePage;
 //   settled               1 when every shown record page has its current list and no change in flight
 //   timed click|menu <text>  does that and answers the ms until the shown record list changed and
 //                         painted again ("error timeout" after 10 s)
+//   focus                 names the widget of the topmost layer with keyboard focus (the left
+//                         menu's item, an accessible name, a button's text, a field's hint), or none
+//   contrast              measures every text the topmost layer (and an open pop-up menu) paints
+//                         against what lies under it: "ok <count>", or "unreadable " and one
+//                         tab-separated line per text that reads below 4.5:1 (3:1 large or icons)
 // It can do only what a user at the window can do: while the vault is locked it sees and presses
 // only the lock screen, and it changes no page or skin.
 namespace TestControl {

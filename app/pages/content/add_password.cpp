@@ -30,6 +30,12 @@ AddPasswordDialog::AddPasswordDialog(QWidget* anyWidgetOfWindow, QList<QVariantM
                                       ? prefill.value(QStringLiteral("category_id"))
                                       : RecordForm::firstCategoryId(categories));
 
+    // Anything typed (or given back after a failed save) is a change against the empty form.
+    const QString category = m_form->selectedCategoryId().toString();
+    setHoldsChanges([this, category] {
+        return m_form->snapshot() !=
+               QStringList{QString(), QString(), QString(), QString(), QString(), category};
+    });
     connect(m_close, &QAbstractButton::clicked, this, &DialogFrame::dismiss);
     connect(m_create, &QAbstractButton::clicked, this, &AddPasswordDialog::submit);
     connect(m_form, &RecordForm::submitRequested, this, &AddPasswordDialog::submit);

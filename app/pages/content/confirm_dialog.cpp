@@ -31,7 +31,11 @@ protected:
             painter.drawEllipse(rect());
         }
         const int inset = m_backdrop ? 9 : 0;
-        IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon, m_color);
+        // The mark stands out from its backdrop as painted on the card.
+        const QColor card = DialogFrame::cardSurface(currentSkin());
+        const QColor under = m_backdrop ? Contrast::over(colorAt(m_color, 10), card) : card;
+        IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon,
+                       Contrast::readable(m_color, under, Contrast::kGraphic));
     }
 
 private:
@@ -64,7 +68,9 @@ void ConfirmDialog::ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::funct
     titleRow->addWidget(new IconMark(spec.icon, spec.iconColor, spec.iconBackdrop, dialog->card()));
     auto* title = new QLabel(spec.title, dialog->card());
     title->setFont(AppTheme::font(18, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(skin.titleColor.name(QColor::HexArgb)));
+    const QColor card = DialogFrame::cardSurface(skin);
+    title->setStyleSheet(QStringLiteral("color: %1;")
+                             .arg(Contrast::fixedOrReadable(skin.titleColor, card).name(QColor::HexArgb)));
     titleRow->addWidget(title, 1);
     dialog->body()->addLayout(titleRow);
     dialog->body()->addSpacing(16);
@@ -75,7 +81,9 @@ void ConfirmDialog::ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::funct
     text->setWordWrap(true);
     text->setAccessibleName(spec.text);
     text->setFont(AppTheme::font(14));
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(colorAt(skin.titleColor, 70).name(QColor::HexArgb)));
+    text->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(Contrast::fixedOrReadable(colorAt(skin.titleColor, 70), card).name(QColor::HexArgb)));
     dialog->body()->addWidget(text);
     dialog->body()->addSpacing(20);
 

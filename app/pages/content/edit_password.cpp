@@ -39,14 +39,19 @@ EditPasswordDialog::EditPasswordDialog(QWidget* anyWidgetOfWindow, QList<QVarian
     body->addWidget(m_save);
 
     m_form->setCategories(categories);
+    QVariant category = m_record.value(key("category_id"));
+    if (!RecordForm::hasCategory(categories, category) && !categories.isEmpty())
+        category = RecordForm::firstCategoryId(categories);
+    // What the record holds, against which the form's changes count (a prefill given back after a
+    // failed save among them).
+    m_form->setTexts(m_record);
+    m_form->setSelectedCategoryId(category);
+    const QStringList stored = m_form->snapshot();
+    setHoldsChanges([this, stored] { return m_form->snapshot() != stored; });
     QVariantMap texts = m_record;
     for (auto it = prefill.cbegin(); it != prefill.cend(); ++it)
         texts.insert(it.key(), it.value());
     m_form->setTexts(texts);
-
-    QVariant category = m_record.value(key("category_id"));
-    if (!RecordForm::hasCategory(categories, category) && !categories.isEmpty())
-        category = RecordForm::firstCategoryId(categories);
     if (prefill.contains(key("category_id")))
         category = prefill.value(key("category_id"));
     m_form->setSelectedCategoryId(category);

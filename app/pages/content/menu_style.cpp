@@ -55,10 +55,6 @@ void PageMenu::restyle() {
     clear();
     const SkinItem& skin = currentSkin();
     const Colors c = colors(skin);
-    QPalette palette = this->palette();
-    setTextRoles(palette, c.text);
-    palette.setColor(QPalette::Window, c.background);
-    setPalette(palette);
     // No "color" here: the labels take theirs from the palette, so an entry can have its own.
     setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 8px;"
                                  " padding: 6px 0; }"
@@ -68,6 +64,12 @@ void PageMenu::restyle() {
                       .arg(c.background.name(QColor::HexArgb),
                            colorAt(skin.borderColor, 50).name(QColor::HexArgb),
                            c.highlight.name(QColor::HexArgb)));
+    // After the style sheet: polishing for a new sheet puts back the palette the menu had when
+    // first styled, which holds the first skin's text colour.
+    QPalette palette = this->palette();
+    setTextRoles(palette, c.text);
+    palette.setColor(QPalette::Window, c.background);
+    setPalette(palette);
 }
 
 void PageMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {

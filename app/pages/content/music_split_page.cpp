@@ -59,6 +59,11 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
     connect(m_source, &RecordListSource::selectionChanged, this, [this] {
         m_list->syncSelection();
         _updateDecryptedPassword();
+        revealPendingIfShown();
+    });
+    connect(m_source, &RecordListSource::rowPatched, this, [this](const QString& id) {
+        if (id == m_pendingReveal)
+            revealPendingIfShown();
     });
     connect(m_selected, &SelectedRecord::changed, this, &MusicSplitPage::refreshDetail);
     connect(m_selected, &SelectedRecord::totpChanged, this, [this] {
@@ -85,7 +90,10 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
     connect(m_tabs, &CategoryTabStrip::peerExportClicked, this, [this] { PeerExportDialog::open(this); });
 
     // List pane.
-    connect(m_list, &RecordListPane::rowActivated, this, &MusicSplitPage::selectRecord);
+    connect(m_list, &RecordListPane::rowActivated, this, [this](const QString& id) {
+        m_pendingReveal.clear(); // the user's choice wins over a record still to arrive
+        selectRecord(id);
+    });
     connect(m_list, &RecordListPane::openClicked, act, &RecordActions::openAddress);
     connect(m_list, &RecordListPane::likeClicked, act, [act](const QString& id) { act->toggleLike(id); });
     connect(m_list, &RecordListPane::editRequested, act,
@@ -267,6 +275,23 @@ void MusicSplitPage::selectRecord(const QString& id) {
     _updateDecryptedPassword();
 }
 
+void MusicSplitPage::revealWhenShown(const QString& id) {
+    m_pendingReveal = id;
+    // An edited record is in the list already; it is brought into view again once its change has
+    // moved it.
+    revealPendingIfShown();
+}
+
+bool MusicSplitPage::revealPendingIfShown() {
+    if (m_pendingReveal.isNull() || m_model->indexOfId(m_pendingReveal) < 0)
+        return false;
+    m_list->scrollToRecord(m_pendingReveal);
+    // An edit's row moves when its patch lands: keep it until then.
+    if (m_source->isSettled())
+        m_pendingReveal.clear();
+    return true;
+}
+
 QCoro::Task<void> MusicSplitPage::_updateDecryptedPassword() {
     co_await m_selected->select(m_model->selectedId());
 }
@@ -285,6 +310,18 @@ QString MusicSplitPage::categoryName(const QVariant& categoryId) const {
 void MusicSplitPage::refreshDetail() {
     DetailView view;
     view.record = selectedPassword();
+    if (!view.record.isEmpty() && !m_selected->secretsReady() &&
+        m_shown.record.value(QStringLiteral("id")) != view.record.value(QStringLiteral("id"))) {
+        // The new selection's category and times are still being read: rather than placeholders
+        // for what it has, the pane keeps the record it shows, its secrets masked, or stays blank.
+        DetailView kept = m_shown;
+        kept.password.clear();
+        kept.passwordVisible = false;
+        kept.totpCode.reset();
+        kept.pending = kept.record.isEmpty();
+        m_detail->showView(kept);
+        return;
+    }
     if (!view.record.isEmpty())
         view.categoryName = categoryName(view.record.value(QStringLiteral("category_id")));
     view.password = m_selected->password();
@@ -292,6 +329,7 @@ void MusicSplitPage::refreshDetail() {
     view.totpCode = m_selected->totpCode();
     view.totpSecondsLeft = m_selected->totpSecondsLeft();
     view.totpBroken = m_selected->totpBroken();
+    m_shown = view;
     m_detail->showView(view);
 }
 

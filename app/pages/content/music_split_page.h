@@ -2,6 +2,7 @@
 
 #include "core/records/record_row.h"
 #include "pages/content/page_toast.h"
+#include "pages/content/record_detail_pane.h"
 
 #include <QCoroTask>
 #include <QVariantMap>
@@ -67,6 +68,10 @@ public:
     QCoro::Task<void> _loadPasswordsByCategory(QString categoryId, QString query);
     QCoro::Task<void> _updateDecryptedPassword();
     void selectRecord(const QString& id);
+    // Selects the record and scrolls to it once the list shows it as written (a new record's row
+    // arrives after its write, an edited one may move).
+    // Brings a record just written into view once its row is listed; the selection stays as it is.
+    void revealWhenShown(const QString& id);
     void setPasswordVisible(bool visible);
     void refreshDetail();
 
@@ -121,6 +126,9 @@ private:
     CategoryTabStrip* m_tabs;
     RecordListPane* m_list;
     RecordDetailPane* m_detail;
+    bool revealPendingIfShown();
+    QString m_pendingReveal;
+    DetailView m_shown; // what the detail pane last showed of a record whose columns were read
     RecordListSource* m_source;
     SelectedRecord* m_selected;
     RecordActions* m_actions;

@@ -173,6 +173,8 @@ QCoro::Task<bool> RecordActions::saveNew(QVariantMap record) {
     QPointer<RecordActions> self(this);
     try {
         co_await RecordStore::instance().addRecord(record);
+        if (self)
+            self->m_page->revealWhenShown(record.value(QStringLiteral("id")).toString());
     } catch (const std::exception& e) {
         // The dialog is gone: say so and give the typed data back.
         if (self) {
@@ -225,6 +227,8 @@ QCoro::Task<bool> RecordActions::saveEdited(QString id, QVariantMap record,
     bool gone = false;
     try {
         co_await RecordStore::instance().updateRecord(id, record, storedPasswordIfUnreadable);
+        if (self)
+            self->m_page->revealWhenShown(id);
     } catch (const std::exception& e) {
         gone = dynamic_cast<const RecordGone*>(&e) != nullptr;
         if (self) {

@@ -19,6 +19,7 @@
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
 #include "widgets/skin_surface.h"
+#include "widgets/wrapping_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,15 @@ const QColor kRedAccent = QColor::fromRgba(0xFFFF5252);
 const QColor kRed = QColor::fromRgba(0xFFF44336);
 const QColor kBlue = QColor::fromRgba(0xFF2196F3);
 const QString kMask = QStringLiteral("●●●●●●");
+
+// A value that is one line however long (an address, an account, a password): elided, with the
+// whole text in its tool tip, so it never widens the pane.
+ElidedLabel* singleLineValue(QWidget* parent) {
+    auto* label = new ElidedLabel(parent);
+    label->setFont(AppTheme::font(15));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
 
 QLabel* valueLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -49,10 +59,10 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
 
     m_empty = new QWidget(this);
     auto* emptyColumn = new QVBoxLayout(m_empty);
-    auto* emptyText =
+    m_emptyText =
         new SkinLabel(QStringLiteral("暂无密码数据"), AppTheme::font(15), m_empty, &SkinItem::titleColor, 60);
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(emptyText);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyText);
     stack->addWidget(m_empty);
 
     auto* content = new QWidget();
@@ -107,26 +117,32 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     urlRow->addWidget(open);
     urlRow->addWidget(copyUrl);
     m_smallButtons << open << copyUrl;
+    m_url = singleLineValue(card);
     m_urlSection = addSection(fields, QStringLiteral("网址"), m_url, urlButtons);
 
     auto* copyAccount = makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制账号"), card);
     m_smallButtons << copyAccount;
+    m_account = singleLineValue(card);
     addSection(fields, QStringLiteral("账号"), m_account, copyAccount);
 
     auto* passwordButtons = new QWidget(card);
     auto* passwordRow = new QHBoxLayout(passwordButtons);
     passwordRow->setContentsMargins(0, 0, 0, 0);
-    m_reveal =
-        makeIconButton(MaterialIcon::visibility, 18, 30, QStringLiteral("显示密码"), passwordButtons);
+    m_reveal = makeIconButton(MaterialIcon::visibility, 18, 30, QStringLiteral("显示密码"), passwordButtons);
     auto* copyPassword =
         makeIconButton(MaterialIcon::content_copy, 18, 30, QStringLiteral("复制密码"), passwordButtons);
     passwordRow->addWidget(m_reveal);
     passwordRow->addWidget(copyPassword);
     m_smallButtons << m_reveal << copyPassword;
+    m_password = singleLineValue(card);
     addSection(fields, QStringLiteral("密码"), m_password, passwordButtons);
 
+    m_notes = new WrappingText(card);
+    m_notes->setFont(AppTheme::font(15));
     m_notesSection = addSection(fields, QStringLiteral("备注"), m_notes);
+    m_updated = valueLabel(card);
     addSection(fields, QStringLiteral("最后更新"), m_updated);
+    m_created = valueLabel(card);
     addSection(fields, QStringLiteral("添加时间"), m_created);
     column->addWidget(card);
     column->addStretch(1);
@@ -147,7 +163,7 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
         Q_EMIT copyRequested(m_view.record.value(QStringLiteral("url")).toString(), QStringLiteral("网址"));
     });
     connect(copyAccount, &QAbstractButton::clicked, this,
-            [this] { Q_EMIT copyRequested(m_account->text(), QStringLiteral("账号")); });
+            [this] { Q_EMIT copyRequested(m_account->fullText(), QStringLiteral("账号")); });
     connect(m_reveal, &QAbstractButton::clicked, this, &RecordDetailPane::revealClicked);
     connect(copyPassword, &QAbstractButton::clicked, this, &RecordDetailPane::copyPasswordClicked);
     connect(m_totp, &TotpChip::bindClicked, this, &RecordDetailPane::totpClicked);
@@ -158,7 +174,7 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     showView(DetailView{});
 }
 
-QWidget* RecordDetailPane::addSection(QVBoxLayout* column, const QString& label, QLabel*& value,
+QWidget* RecordDetailPane::addSection(QVBoxLayout* column, const QString& label, QWidget* value,
                                       QWidget* extra) {
     auto* section = new QWidget(column->parentWidget());
     auto* layout = new QVBoxLayout(section);
@@ -169,7 +185,7 @@ QWidget* RecordDetailPane::addSection(QVBoxLayout* column, const QString& label,
     m_captions << caption;
     layout->addWidget(caption);
     auto* row = new QHBoxLayout();
-    value = valueLabel(section);
+    value->setParent(section);
     row->addWidget(value, 1);
     if (extra) {
         extra->setParent(section);
@@ -190,8 +206,12 @@ void RecordDetailPane::applySkin() {
     const QColor muted = Contrast::fixedOrReadable(colorAt(skin.titleColor, 60), card);
     for (QLabel* caption : m_captions)
         setTextColor(caption, currentLook().detailCaption);
-    for (QLabel* value : {m_account, m_password, m_notes, m_updated, m_created})
+    for (QLabel* value : std::initializer_list<QLabel*>{m_account, m_password, m_updated, m_created})
         setTextColor(value, currentLook().detailValue);
+    QPalette notes = m_notes->palette();
+    notes.setColor(QPalette::Text, currentLook().detailValue);
+    notes.setColor(QPalette::Base, Qt::transparent);
+    m_notes->setPalette(notes);
     setTextColor(m_url, Contrast::fixedOrReadable(kBlue, card));
     const QColor cardStrong = Contrast::fixedOrReadable(skin.titleColor, card);
     for (HoverButton* button : m_smallButtons)
@@ -224,6 +244,7 @@ void RecordDetailPane::showView(const DetailView& view) {
     m_view = view;
     auto* stack = static_cast<QStackedLayout*>(layout());
     if (view.record.isEmpty()) {
+        m_emptyText->setVisible(!view.pending);
         stack->setCurrentWidget(m_empty);
         return;
     }
@@ -242,9 +263,9 @@ void RecordDetailPane::showView(const DetailView& view) {
     m_category->setText(view.categoryName);
     m_category->updateGeometry();
     m_urlSection->setVisible(!url.isEmpty());
-    m_url->setText(url);
-    m_account->setText(textOr("account", QStringLiteral("未知账号")));
-    m_password->setText(view.passwordVisible ? view.password : kMask);
+    m_url->setFullText(url);
+    m_account->setFullText(textOr("account", QStringLiteral("未知账号")));
+    m_password->setFullText(view.passwordVisible ? view.password : kMask);
     // A revealed password is no label for assistive tools or tests to read out.
     m_password->setAccessibleName(view.passwordVisible ? QStringLiteral("密码") : kMask);
     // An open eye offers to show, a struck-out one to hide, as in the dialogs.

@@ -3,9 +3,12 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "widgets/elided_label.h"
+
 #include <optional>
 
 class ElidedLabel;
+class WrappingText;
 class FlatButton;
 class HoverButton;
 class Pill;
@@ -24,6 +27,8 @@ struct DetailView {
     std::optional<QString> totpCode;
     int totpSecondsLeft = 30;
     bool totpBroken = false;
+    // No record to show yet (the selection is still being read): the pane stays blank.
+    bool pending = false;
 };
 
 // The right side of the record page: the selected record's header, chips and details card, or
@@ -61,10 +66,12 @@ Q_SIGNALS:
 
 private:
     void applySkin();
-    QWidget* addSection(QVBoxLayout* column, const QString& label, QLabel*& value, QWidget* extra = nullptr);
+    // A caption over value (and extra beside it); value is reparented into the section.
+    QWidget* addSection(QVBoxLayout* column, const QString& label, QWidget* value, QWidget* extra = nullptr);
     void rebuildMenu(const QString& id, bool pinned);
 
     QWidget* m_empty;
+    QLabel* m_emptyText;
     QWidget* m_scroll;
     SiteAvatarView* m_avatar;
     ElidedLabel* m_title;
@@ -75,12 +82,12 @@ private:
     Pill* m_category;
     TotpChip* m_totp;
     QWidget* m_urlSection;
-    QLabel* m_url;
-    QLabel* m_account;
-    QLabel* m_password;
+    ElidedLabel* m_url;
+    ElidedLabel* m_account;
+    ElidedLabel* m_password;
     HoverButton* m_reveal;
     QWidget* m_notesSection;
-    QLabel* m_notes;
+    WrappingText* m_notes;
     QLabel* m_updated;
     QLabel* m_created;
     QList<QLabel*> m_captions;

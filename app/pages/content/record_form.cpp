@@ -47,7 +47,7 @@ FieldColors fieldColors() {
     colors.fill = Contrast::readableFill(skin.panelColor, DialogFrame::cardSurface(skin), skin.titleColor);
     colors.text = Contrast::readable(skin.titleColor, colors.fill);
     colors.hint = Contrast::readable(colorAt(skin.titleColor, 40), colors.fill);
-    colors.icon = colorAt(skin.titleColor, 50);
+    colors.icon = Contrast::readable(colorAt(skin.titleColor, 50), colors.fill, Contrast::kGraphic);
     return colors;
 }
 
@@ -422,4 +422,9 @@ FlatButton* RecordDialogParts::accentButton(const QString& text, QWidget* parent
         button->setColors(look.accentButtonFill, look.accentButtonText, AppTheme::hoverTint());
     });
     return button;
+}
+
+QStringList RecordForm::snapshot() const {
+    return {m_name->text(), m_account->text(), m_password->text(),
+            m_url->text(),  m_notes->text(),   m_selectedCategoryId.toString()};
 }

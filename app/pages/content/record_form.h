@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <QWidget>
@@ -122,6 +123,8 @@ public:
     // The chosen category id (a null QVariant for none); shown when it is among the offered entries.
     void setSelectedCategoryId(const QVariant& id);
     QVariant selectedCategoryId() const { return m_selectedCategoryId; }
+    // What the form holds now (its texts and category), to tell whether it was changed.
+    QStringList snapshot() const;
 
     // Puts name, account, realPassword, url and notes of values into the fields ("" when missing).
     void setTexts(const QVariantMap& values);

@@ -7,6 +7,7 @@
 #include "pages/content/record_row_delegate.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
+#include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 
@@ -41,6 +42,9 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list's scroll bar in the skin, as every page's.
+    followSkin(m_view->verticalScrollBar(),
+               [bar = m_view->verticalScrollBar()] { bar->setStyleSheet(currentLook().scrollBarSheet()); });
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setMouseTracking(true);
     m_view->viewport()->setAutoFillBackground(false);
@@ -94,11 +98,12 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
         m_menu->restyle();
         addMenuEntry(m_menu, {MaterialIcon::edit, skin.textColor}, QStringLiteral("编辑"),
                      [this, id] { Q_EMIT editRequested(id); });
-        addMenuEntry(m_menu, {MaterialIcon::delete_, kRedAccent}, QStringLiteral("删除"),
-                     [this, id] { Q_EMIT deleteRequested(id); });
+        // The entries it shares with the detail pane's menu come in the same order and colours.
         addMenuEntry(m_menu, pinMenuEntry(pinned),
                      pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
                      [this, id] { Q_EMIT pinRequested(id); });
+        addMenuEntry(m_menu, {MaterialIcon::delete_, kRedAccent, kRedAccent}, QStringLiteral("删除"),
+                     [this, id] { Q_EMIT deleteRequested(id); });
         m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -114,6 +119,8 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     connect(m_view, &RecordListView::geometriesUpdated, this, [this] {
         if (m_scrollPending)
             scrollToSelected();
+        if (!m_scrollTarget.isNull())
+            scrollToRecord(std::exchange(m_scrollTarget, QString()));
         placeActions();
     });
     connect(model, &QAbstractItemModel::modelReset, this, &RecordListPane::syncSelection);
@@ -166,6 +173,19 @@ void RecordListPane::scrollToSelected() {
     // A row past the part of a long list laid out so far has no place yet.
     if (!m_view->visualRect(index).isValid()) {
         m_scrollPending = true;
+        return;
+    }
+    m_view->scrollTo(index);
+}
+
+void RecordListPane::scrollToRecord(const QString& id) {
+    const int row = m_model->indexOfId(id);
+    m_scrollTarget.clear();
+    if (row < 0)
+        return;
+    const QModelIndex index = m_model->index(row);
+    if (!m_view->visualRect(index).isValid()) {
+        m_scrollTarget = id;
         return;
     }
     m_view->scrollTo(index);

@@ -54,6 +54,8 @@ private:
     void placeActions();
     // Scrolls the selected row into view, now or once the layout has reached it.
     void scrollToSelected();
+    // Brings a record's row into view, now or once a batched layout reached it.
+    void scrollToRecord(const QString& id);
     void applySkin();
     static QColor selectedRowSurface();
     void beginDrag();
@@ -77,5 +79,6 @@ private:
     QString m_dragId;
     bool m_reorderEnabled = true;
     bool m_scrollPending = false;
+    QString m_scrollTarget; // a record to bring into view once its row has a place
     int m_queuedStep = 0;
 };

@@ -241,6 +241,7 @@ void RecordListSource::applyPatch(const QString& id, const std::optional<RecordR
         m_model->insertRowAt(RecordLogic::insertPosition(m_model->rows(), *row), *row);
     }
     repairSelection(id);
+    Q_EMIT rowPatched(id);
 }
 
 void RecordListSource::removeId(const QString& id) {

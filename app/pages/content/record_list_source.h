@@ -49,6 +49,8 @@ public:
 Q_SIGNALS:
     // The selection moved or its record may have changed: the page opens it again.
     void selectionChanged();
+    // A change of one record reached the list (its row was inserted, moved, updated or removed).
+    void rowPatched(const QString& id);
 
 private:
     bool shown() const;
@@ -85,6 +87,6 @@ private:
         quint64 generation = 0;
     } m_landed;
     bool m_reorderBusy = false;
-    bool m_heldBack = false; // a load landed while a move was being written
+    bool m_heldBack = false;       // a load landed while a move was being written
     QStringList m_deferredPatches; // changes announced while a move was being written
 };

@@ -35,8 +35,10 @@ void RecordRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                           skin.panelColor);
 
     const QRectF avatar(r.left() + 16, r.top() + (r.height() - 32) / 2.0, 32, 32);
-    SiteAvatar::paint(*painter, avatar, index.data(RecordListModel::IconRole).value<QImage>(),
-                      colorAt(skin.titleColor, 10), colorAt(skin.titleColor, 70));
+    const QColor globeFill = colorAt(skin.titleColor, 10);
+    SiteAvatar::paint(*painter, avatar, index.data(RecordListModel::IconRole).value<QImage>(), globeFill,
+                      Contrast::readable(colorAt(skin.titleColor, 70), Contrast::over(globeFill, surface),
+                                         Contrast::kGraphic));
 
     int textLeft = int(avatar.right()) + 12;
     const int textRight = r.right() - 12 - (selected ? kActionsWidth : 0);

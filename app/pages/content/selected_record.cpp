@@ -106,6 +106,8 @@ void SelectedRecord::updateCode() {
     const qint64 now = Clock::currentMSecsSinceEpoch();
     m_totpStep = RecordLogic::totpStep(now);
     m_totpCode = TotpUtil::_calculateTotpAt(m_totpSecret, now);
+    // The countdown belongs to the code: right from the first paint, not from the first tick.
+    m_totpSecondsLeft = RecordLogic::totpSecondsLeft(QDateTime::fromMSecsSinceEpoch(now));
     Q_EMIT totpChanged();
 }
 

@@ -1,7 +1,9 @@
 #include "pages/content/site_avatar_view.h"
 
 #include "pages/content/site_icon_cache.h"
+#include "skin/contrast.h"
 #include "skin/skin_provider.h"
+#include "widgets/skin_surface.h"
 
 #include <QPainter>
 
@@ -22,6 +24,8 @@ void SiteAvatarView::setUrl(const QString& url) {
 void SiteAvatarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const SkinItem& skin = currentSkin();
-    SiteAvatar::paint(painter, QRectF(rect()), SiteIconCache::instance().icon(m_host),
-                      colorAt(skin.titleColor, 10), colorAt(skin.titleColor, 70));
+    const QColor fill = colorAt(skin.titleColor, 10);
+    const QColor globe = Contrast::readable(colorAt(skin.titleColor, 70),
+                                            Contrast::over(fill, skinSurfaceUnder(this)), Contrast::kGraphic);
+    SiteAvatar::paint(painter, QRectF(rect()), SiteIconCache::instance().icon(m_host), fill, globe);
 }

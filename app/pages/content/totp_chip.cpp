@@ -2,6 +2,7 @@
 
 #include "pages/content/icon_button.h"
 #include "skin/app_theme.h"
+#include "skin/contrast.h"
 #include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/flat_button.h"
@@ -51,7 +52,6 @@ TotpChip::TotpChip(QWidget* parent) : QWidget(parent) {
     m_countdown->setFont(AppTheme::font(12));
     m_copy = makeIconButton(MaterialIcon::content_copy, 16, 26, QStringLiteral("复制验证码"), this);
     m_remove = makeIconButton(MaterialIcon::close, 16, 26, QStringLiteral("解绑 TOTP"), this);
-    m_remove->setColors(colorAt(kRedAccent, 70), kRedAccent, Qt::transparent, colorAt(kRedAccent, 10));
     row->addWidget(m_code);
     row->addWidget(m_countdown);
     row->addWidget(m_copy);
@@ -72,6 +72,10 @@ void TotpChip::applySkin() {
         setTextColor(m_code, look.codeText);
     setTextColor(m_countdown, look.codeCountdown);
     m_copy->setColors(look.codeCopyIcon, look.codeText, Qt::transparent, colorAt(kBlue, 10));
+    // The red mark on the chip's blue tint.
+    m_remove->setColors(Contrast::readable(colorAt(kRedAccent, 70), look.codeChipFill, Contrast::kGraphic),
+                        Contrast::readable(kRedAccent, look.codeChipFill, Contrast::kGraphic),
+                        Qt::transparent, colorAt(kRedAccent, 10));
 }
 
 void TotpChip::showState(const std::optional<QString>& code, int secondsLeft, bool broken) {
