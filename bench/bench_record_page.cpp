@@ -13,7 +13,7 @@
 #include "pages/content/music_split_page.h"
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_pane.h"
-#include "pages/content/record_row.h"
+#include "core/records/record_row.h"
 
 #include "support/await.h"
 #include "vault_fill.h"

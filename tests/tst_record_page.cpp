@@ -794,7 +794,7 @@ private Q_SLOTS:
         const QStringList strip{"导出为 Excel|text|text",  "-", "从 Excel 导入|text|text",
                                 "下载导入模板|text|text",  "-", "从其他密码管理器导入|text|text",
                                 "导出为其他格式|text|text"};
-                // The entries both record menus hold come in one order, "删除" last and red in both.
+        // The entries both record menus hold come in one order, "删除" last and red in both.
         const QStringList rowPinned{"编辑|text|text", "取消置顶|red|red", "删除|red|red"};
         const QStringList detailPinned{"复制详情信息|text|text", "-", "取消置顶|red|red",
                                        "双重验证 (TOTP)|text|text", "删除|red|red"};

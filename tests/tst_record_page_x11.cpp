@@ -65,7 +65,8 @@ private Q_SLOTS:
         QCOMPARE(program.command("wait Alpha Mail 10000"), QStringLiteral("ok"));
         QCOMPARE(program.command("click Beta Bank"), QStringLiteral("ok"));
         QCOMPARE(program.command("wait bob"), QStringLiteral("ok"));
-        QVERIFY(program.command("texts").contains(QStringLiteral("●●●●●●")));
+        // The password shows masked once the record's read has landed.
+        QCOMPARE(program.command("wait ●●●●●●"), QStringLiteral("ok"));
         QVERIFY(!program.command("texts").contains(QStringLiteral("p@ss-beta")));
 
         // Reveal, then copy.

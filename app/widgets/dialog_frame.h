@@ -29,6 +29,7 @@ public:
     void setKeepsTopEdge(bool keep) { m_keepsTopEdge = keep; }
     // How dark the barrier over the window is, in percent of black (the dialogs' usual dim at creation).
     void setDimPercent(int percent);
+    int dimPercent() const { return m_dimPercent; }
     // Whether the dialog holds input a user would lose (none at creation): while it does, a click
     // outside the card or Escape asks before closing.
     void setHoldsChanges(std::function<bool()> check) { m_holdsChanges = std::move(check); }

@@ -11,8 +11,8 @@ QColor skinSurfaceUnder(const QWidget* widget) {
             const QColor fill = skin.*card->fillRole();
             return Contrast::over(fill, skinSurfaceUnder(card->parentWidget()));
         }
-        if (qobject_cast<const DialogFrame*>(ancestor))
-            return DialogFrame::dimmedBackground(skin);
+        if (const auto* frame = qobject_cast<const DialogFrame*>(ancestor))
+            return DialogFrame::dimmedBackground(skin, frame->dimPercent());
     }
     return skin.background.color();
 }

@@ -7,6 +7,7 @@
 #include "widgets/flat_button.h"
 #include "widgets/icon_font.h"
 #include "widgets/next_answer.h"
+#include "widgets/skin_surface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +33,7 @@ protected:
         }
         const int inset = m_backdrop ? 9 : 0;
         // The mark stands out from its backdrop as painted on the card.
-        const QColor card = DialogFrame::cardSurface(currentSkin());
+        const QColor card = skinSurfaceUnder(this);
         const QColor under = m_backdrop ? Contrast::over(colorAt(m_color, 10), card) : card;
         IconFont::draw(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon,
                        Contrast::readable(m_color, under, Contrast::kGraphic));
@@ -68,7 +69,7 @@ void ConfirmDialog::ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::funct
     titleRow->addWidget(new IconMark(spec.icon, spec.iconColor, spec.iconBackdrop, dialog->card()));
     auto* title = new QLabel(spec.title, dialog->card());
     title->setFont(AppTheme::font(18, QFont::Bold));
-    const QColor card = DialogFrame::cardSurface(skin);
+    const QColor card = DialogFrame::cardSurface(skin, spec.dimPercent);
     title->setStyleSheet(QStringLiteral("color: %1;")
                              .arg(Contrast::fixedOrReadable(skin.titleColor, card).name(QColor::HexArgb)));
     titleRow->addWidget(title, 1);
@@ -98,7 +99,8 @@ void ConfirmDialog::ask(QWidget* anyWidgetOfWindow, const Spec& spec, std::funct
         const QColor fill = Contrast::fillUnderWhite(red);
         yes->setColors(fill, Qt::white, fill.darker(110));
     } else
-        yes->setColors(Qt::transparent, Contrast::readable(red, DialogFrame::cardSurface(skin, spec.dimPercent)),
+        yes->setColors(Qt::transparent,
+                       Contrast::readable(red, card),
                        AppTheme::hoverTint());
     actions->addWidget(no);
     actions->addWidget(yes);

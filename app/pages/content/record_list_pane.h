@@ -22,6 +22,9 @@ public:
 
     RecordListPane(RecordListModel* model, QWidget* parent = nullptr);
 
+    // Brings a record's row into view, now or once a batched layout reached it.
+    void scrollToRecord(const QString& id);
+
     QListView* view() const { return m_view; }
     PageMenu* rowMenu() const { return m_menu; }
     // Follows the model's selected id: current index, width, the row buttons.
@@ -54,8 +57,6 @@ private:
     void placeActions();
     // Scrolls the selected row into view, now or once the layout has reached it.
     void scrollToSelected();
-    // Brings a record's row into view, now or once a batched layout reached it.
-    void scrollToRecord(const QString& id);
     void applySkin();
     static QColor selectedRowSurface();
     void beginDrag();
