@@ -107,14 +107,7 @@ PreparedBatch prepareBatch(const QList<ImportItem>& items, ImportPlan& plan, con
                                                            QString::number(plan.queued),
                                                        plan.usedCategoryIds);
             batch.statements << DBHelper::importCategoryStatement(
-                QVariantMap{{QStringLiteral("id"), categoryId},
-                            {QStringLiteral("name"), categoryName},
-                            {QStringLiteral("sort_order"), 99},
-                            {QStringLiteral("is_active"), 1},
-                            {QStringLiteral("created_time"), timestamp},
-                            {QStringLiteral("update_time"), timestamp},
-                            {QStringLiteral("icon"), kCategoryIcon},
-                            {QStringLiteral("color"), kCategoryColor}});
+                SpreadsheetExchange::importedCategory(categoryId, categoryName, timestamp));
             plan.categoryIdByName.insert(categoryName, categoryId);
             plan.categoryCreated = true;
         }
@@ -308,6 +301,18 @@ QString SpreadsheetExchange::uniqueId(const QString& base, QSet<QString>& used) 
         id = base + QLatin1Char('-') + QString::number(n);
     used.insert(id);
     return id;
+}
+
+QVariantMap SpreadsheetExchange::importedCategory(const QString& id, const QString& name,
+                                                  const QString& time) {
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("sort_order"), 99},
+            {QStringLiteral("is_active"), 1},
+            {QStringLiteral("created_time"), time},
+            {QStringLiteral("update_time"), time},
+            {QStringLiteral("icon"), kCategoryIcon},
+            {QStringLiteral("color"), kCategoryColor}};
 }
 
 QStringList SpreadsheetExchange::templateHeader() {

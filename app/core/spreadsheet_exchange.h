@@ -83,4 +83,8 @@ QCoro::Task<int> importWorkbook(QCoro::Task<XlsxWorkbook> reading, Progress prog
 
 // "base", or "base-2", "base-3", ... : the first that is not in used; it is then added to used.
 QString uniqueId(const QString& base, QSet<QString>& used);
+
+// The row of a category an import makes for a name the vault does not have: placed last, with the
+// icon and grey of the default category "其他".
+QVariantMap importedCategory(const QString& id, const QString& name, const QString& time);
 } // namespace SpreadsheetExchange

@@ -20,9 +20,7 @@
 #include <QtConcurrent>
 
 namespace {
-constexpr qint64 kCategoryIcon = 59530;         // E88A, the icon of the default category "其他"
-constexpr qint64 kCategoryColor = 4288585374LL; // FF9E9E9E, its opaque grey
-constexpr int kFirstBatchRows = 250;            // small, so storing starts soon
+constexpr int kFirstBatchRows = 250; // small, so storing starts soon
 constexpr int kBatchRows = 2000;
 
 bool looksSealed(const QString& text) {
@@ -121,14 +119,7 @@ PeerBatch preparePeerBatch(PeerPlan& plan, const BulkKey* key, qsizetype begin, 
                                                            QString::number(plan.queued),
                                                        plan.usedCategoryIds);
             batch.statements << DBHelper::importCategoryStatement(
-                QVariantMap{{QStringLiteral("id"), categoryId},
-                            {QStringLiteral("name"), categoryName},
-                            {QStringLiteral("sort_order"), 99},
-                            {QStringLiteral("is_active"), 1},
-                            {QStringLiteral("created_time"), now},
-                            {QStringLiteral("update_time"), now},
-                            {QStringLiteral("icon"), kCategoryIcon},
-                            {QStringLiteral("color"), kCategoryColor}});
+                SpreadsheetExchange::importedCategory(categoryId, categoryName, now));
             plan.categoryIdByName.insert(categoryName, categoryId);
             plan.categoryCreated = true;
         }
