@@ -138,33 +138,18 @@ done
 rm -rf "$inc"
 inc=$final_inc
 
-# The headers most sources include, parsed once for all of them. Only the syntax check uses it:
+# The headers most sources include, parsed once for all of them. Kept small: a larger precompiled
+# header (all of QtWidgets, say) costs more to load into every file than it saves. Only the syntax check uses it:
 # every file still includes what it uses in the Linux build, which has no precompiled header.
 if [ "${mode[0]}" = -fsyntax-only ]; then
     prelude=$inc/generated/windows_check_prelude.h
     cat >"$prelude" <<'PRELUDE'
-#include <QByteArray>
-#include <QColor>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
-#include <QTimer>
-#include <QUrl>
 #include <QVariantMap>
-#include <QtConcurrent>
-#include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPainter>
-#include <QVBoxLayout>
 #include <QWidget>
-#include <QCoroFuture>
 #include <QCoroTask>
 PRELUDE
     pch_start=$SECONDS
