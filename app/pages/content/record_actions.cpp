@@ -194,21 +194,8 @@ QCoro::Task<void> RecordActions::showEditDialog(QString id, QVariantMap prefill)
         co_return;
     QPointer<RecordActions> self(this);
     // The dialog edits the record as stored (the list holds no secrets, notes or timestamps).
-    std::optional<RecordStore::OpenedRecord> opened;
-    try {
-        opened = co_await RecordStore::instance().openRecord(id);
-    } catch (const std::exception& e) {
-        if (self)
-            self->toast(QStringLiteral("操作失败: ") + shownErrorText(e), MaterialIcon::error, true);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (!opened) {
-        toast(QStringLiteral("记录已不存在"), MaterialIcon::error, true);
-        co_return;
-    }
-    if (!canOpenDialog())
+    const std::optional<RecordStore::OpenedRecord> opened = co_await openForDialog(id);
+    if (!self || !opened || !canOpenDialog())
         co_return;
     QVariantMap record = opened->stored.toRecord();
     record.insert(QStringLiteral("realPassword"), opened->password);
@@ -366,22 +353,25 @@ void RecordActions::showTotpDialog(QString id) {
 
 QCoro::Task<void> RecordActions::openTotpDialogFor(QString id) {
     QPointer<RecordActions> self(this);
+    const std::optional<RecordStore::OpenedRecord> opened = co_await openForDialog(id);
+    if (self && opened && canOpenDialog())
+        openTotpDialog(id, opened->totpSecret);
+}
+
+QCoro::Task<std::optional<RecordStore::OpenedRecord>> RecordActions::openForDialog(QString id) {
+    QPointer<RecordActions> self(this);
     std::optional<RecordStore::OpenedRecord> opened;
+    QString failure;
     try {
         opened = co_await RecordStore::instance().openRecord(id);
+        if (!opened)
+            failure = QStringLiteral("记录已不存在");
     } catch (const std::exception& e) {
-        if (self)
-            self->toast(QStringLiteral("操作失败: ") + shownErrorText(e), MaterialIcon::error, true);
-        co_return;
+        failure = QStringLiteral("操作失败: ") + shownErrorText(e);
     }
-    if (!self)
-        co_return;
-    if (!opened) {
-        toast(QStringLiteral("记录已不存在"), MaterialIcon::error, true);
-        co_return;
-    }
-    if (canOpenDialog())
-        openTotpDialog(id, opened->totpSecret);
+    if (self && !failure.isEmpty())
+        self->toast(failure, MaterialIcon::error, true);
+    co_return opened;
 }
 
 void RecordActions::openTotpDialog(const QString& id, const QString& initial) {

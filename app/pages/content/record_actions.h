@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/record_store.h"
 #include "core/records/removed_record.h"
 #include "pages/content/page_toast.h"
 
@@ -48,6 +49,8 @@ private:
     QCoro::Task<void> deleteConfirmed(QString id);
     QCoro::Task<void> undoDelete(RemovedRecord removed);
     QCoro::Task<void> openTotpDialogFor(QString id);
+    // The stored record, opened, for a dialog; none after a toast that says why.
+    QCoro::Task<std::optional<RecordStore::OpenedRecord>> openForDialog(QString id);
     void openTotpDialog(const QString& id, const QString& initial);
     void toast(const QString& message, char16_t icon = 0, bool isError = false,
                PageToast::Action action = {});
