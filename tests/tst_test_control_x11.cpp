@@ -114,8 +114,12 @@ private Q_SLOTS:
         // The row list is laid out in passes; the row is clicked once it has its place on screen.
         QTRY_COMPARE_WITH_TIMEOUT(program.command(QStringLiteral("click 行 05998 acct")),
                                   QStringLiteral("ok"), 20000);
-        const QStringList texts = program.command(QStringLiteral("texts")).split(QLatin1Char('\t'));
-        QVERIFY2(!anyContains(texts, QStringLiteral("行 00000")), qPrintable(texts.join(" | ")));
+        // The detail pane shows the first row until the clicked one's read has landed.
+        QStringList texts;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !anyContains(texts = program.command(QStringLiteral("texts")).split(QLatin1Char('\t')),
+                         QStringLiteral("行 00000")),
+            qPrintable(texts.join(" | ")), 10000);
         program.command(QStringLiteral("close"));
         program.waitForExit();
         clearRows();
