@@ -473,10 +473,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QList<int> counts;
     int rounds = 3;
+    bool fillOnly = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--rounds") && i + 1 < args.size())
             rounds = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--fill-only"))
+            fillOnly = true;
         else
             counts << args.at(i).toInt();
     }
@@ -489,6 +492,17 @@ int main(int argc, char* argv[]) {
     const bool havePeer = !QStandardPaths::findExecutable(QStringLiteral("keepassxc")).isEmpty() &&
                           !QStandardPaths::findExecutable(QStringLiteral("keepassxc-cli")).isEmpty();
     Console::setSink([](const QString&) {});
+
+    // For profiling the program by hand: the vault of the data folder the environment names
+    // (ALLUSERSPROFILE) is filled, and nothing is run.
+    if (fillOnly) {
+        await(DBHelper::database());
+        const QByteArray key = await(DeviceKeyManager::getOrCreateKey());
+        fillVault(DBHelper::databasePath(), counts.value(0), key);
+        await(DBHelper::closeConnection());
+        std::printf("filled %s\n", qPrintable(DBHelper::databasePath()));
+        return 0;
+    }
 
     for (const int count : counts) {
         QTemporaryDir base;

@@ -138,14 +138,14 @@ void healthBench(int count) {
     timeCheck(page, [&page] { page.show(); });
     for (int round = 1; round <= 2; ++round) {
         const CheckRun run = timeCheck(page, [&page] { page.checkButton()->click(); });
-        const HealthReport& report = *page.report();
+        const HealthDigest& report = *page.report();
         std::printf("health check %d, %d records: %.2f s total, longest UI stretch %.1f ms (%.1f ms of it "
                     "on a core; at most %.1f ms on a core in any stretch)\n",
                     round, count, run.seconds, run.longestMs, run.longestBusyMs, run.mostBusyMs);
         std::printf("  weak %lld, reused groups %lld (%d records), old %lld, http %lld, score %d\n",
-                    static_cast<long long>(report.weak.size()), static_cast<long long>(report.reused.size()),
-                    report.reusedRecordCount(), static_cast<long long>(report.old.size()),
-                    static_cast<long long>(report.insecureUrl.size()), report.score.value_or(-1));
+                    static_cast<long long>(report.weakCount), static_cast<long long>(report.reusedGroupCount),
+                    int(report.reusedRecordCount), static_cast<long long>(report.oldCount),
+                    static_cast<long long>(report.insecureUrlCount), report.score.value_or(-1));
     }
 }
 

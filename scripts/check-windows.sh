@@ -38,7 +38,7 @@ done
 
 # The include folder is made afresh each run in a scratch folder and copied over the previous one
 # file by file only where it changed, so unchanged headers keep their times and ccache hits.
-rm -rf "$build/logs" "$build/results.txt" "$build/include.new"
+rm -rf "$build/logs" "$build/results.txt" "$build/rechecked.txt" "$build/include.new"
 final_inc=$build/include
 inc=$build/include.new
 mkdir -p "$inc/overlay/QtCore" "$inc/overlay/QtGui" "$inc/overlay/QtNetwork" "$inc/overlay/openssl" \
@@ -177,13 +177,60 @@ check_one() { # kind, source
         echo "FAILED  $source"
     fi
 }
+
+# A batch is several sources without a Windows branch of their own, compiled as one unit so the
+# Qt headers are parsed once for all of them. Any error or warning in a batch (a clash between two
+# files' private helpers included) sends each of its files through check_one alone, so what is
+# reported is always what that file does by itself. GCC warns of coroutine frames holding types
+# without linkage when their code is not in the main file, which only a batch makes so.
+check_batch() { # unit file listing the sources
+    local unit=$1 log=$1.log members
+    mapfile -t members < <(sed -n 's/^#include "\(.*\)"$/\1/p' "$unit")
+    if (cd "$root" && "$cxx" "${app_flags[@]}" -Wno-subobject-linkage -fsyntax-only "$unit") >"$log" 2>&1 && [ ! -s "$log" ]; then
+        rm -f "$log"
+        for source in "${members[@]}"; do echo "ok      ${source#"$root"/}"; done
+    else
+        rm -f "$log"
+        echo "${#members[@]} files of $(basename "$unit") checked one by one" >>"$build/rechecked.txt"
+        for source in "${members[@]}"; do check_one app "${source#"$root"/}"; done
+    fi
+}
+
+check_unit() { # kind, source or batch file
+    if [ "$1" = batch ]; then check_batch "$2"; else check_one "$1" "$2"; fi
+}
 export root build cxx
 
-{
-    for s in "${app_sources[@]}"; do printf 'app\0%s\0' "$s"; done
-    for s in "${scanwick_sources[@]}"; do printf 'scanwick\0%s\0' "$s"; done
-} | xargs -0 -r -n 2 -P "$jobs" bash -c "$(declare -p app_flags scanwick_flags mode launcher); $(declare -f check_one); check_one \"\$@\"" _ |
-    tee "$build/results.txt"
+# Files with a Windows branch are checked alone: in a batch another file could lend them a header.
+# The rest go in batches of neighbouring files (the object mode compiles every file alone).
+batch_size=${BATCH:-8}
+[ "${mode[0]}" = -c ] && batch_size=1
+rm -rf "$build/batches"
+mkdir -p "$build/batches"
+units=()
+pending=()
+flush_batch() {
+    [ ${#pending[@]} -gt 0 ] || return 0
+    if [ ${#pending[@]} -eq 1 ]; then
+        units+=(app "${pending[0]}")
+    else
+        local unit=$build/batches/batch_${#units[@]}.cpp
+        printf '#include "%s"\n' "${pending[@]/#/$root/}" >"$unit"
+        units+=(batch "$unit")
+    fi
+    pending=()
+}
+for s in "${app_sources[@]}"; do
+    if [ "$batch_size" -le 1 ] || grep -qE 'Q_OS_WIN|_WIN32' "$root/$s"; then
+        units+=(app "$s")
+        continue
+    fi
+    pending+=("$s")
+    [ ${#pending[@]} -ge "$batch_size" ] && flush_batch
+done
+flush_batch
+for s in "${scanwick_sources[@]}"; do units+=(scanwick "$s"); done
+
 
 # The packaging, with stand-ins for the program and the QR library: the real cmake/windows.cmake
 # (resource script with icon, version and manifest; scanwick.dll and sqlite3.dll beside the program)
@@ -207,7 +254,14 @@ package_check() {
             [ -s "$package" ] || { echo "$package was not made"; return 1; }
         done
 }
-if package_check >"$build/logs/packaging.log" 2>&1; then
+# The packaging runs beside the compiles: it mostly waits for cmake, windres and makensis.
+package_check >"$build/logs/packaging.log" 2>&1 &
+package_pid=$!
+printf '%s\0' "${units[@]}" |
+    xargs -0 -r -n 2 -P "$jobs" bash -c "$(declare -p app_flags scanwick_flags mode launcher)
+        $(declare -f check_one check_batch check_unit); check_unit \"\$@\"" _ |
+    tee "$build/results.txt"
+if wait "$package_pid"; then
     rm -f "$build/logs/packaging.log"
     echo "ok      cmake/windows.cmake, cmake/packaging.cmake (stand-in build, NSIS installer and zip)" |
         tee -a "$build/results.txt"
@@ -232,5 +286,6 @@ for log in "$build"/logs/*.log; do
     echo "---- $(basename "$log" .log)"
     if [ "$(basename "$log")" = packaging.log ]; then tail -n 40 "$log"; else head -n 40 "$log"; fi
 done
+[ -s "$build/rechecked.txt" ] && cat "$build/rechecked.txt"
 echo "Windows check: $((total - failed)) of $total files passed in $((SECONDS - start)) s"
 [ "$failed" = 0 ]

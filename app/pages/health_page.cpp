@@ -15,7 +15,6 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -23,12 +22,10 @@ namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kLinesPerSection = 500;
 
-// A report of a large vault holds hundreds of thousands of texts: the one replaced is freed on a
-// worker thread, not between two frames.
-void releaseOffThread(std::optional<HealthReport> report) {
-    if (!report)
-        return;
-    auto held = std::make_shared<HealthReport>(std::move(*report));
+// A report of a large vault holds hundreds of thousands of texts: it is freed on a worker thread,
+// not between two frames, once the page took what it lists.
+void releaseOffThread(HealthReport report) {
+    auto held = std::make_shared<HealthReport>(std::move(report));
     QThreadPool::globalInstance()->start([held = std::move(held)]() mutable {
         held.reset();
         MemoryTrim::giveBack();
@@ -117,7 +114,8 @@ QCoro::Task<void> HealthPage::runCheck() {
         HealthReport report = co_await HealthCheck::run(std::move(records), progress);
         if (!self || generation != m_generation)
             co_return;
-        releaseOffThread(std::exchange(m_report, std::move(report)));
+        m_report = HealthDigest::of(report, kLinesPerSection);
+        releaseOffThread(std::move(report));
         m_progress->clear();
         showReport();
     } catch (const std::exception& e) {
@@ -129,14 +127,14 @@ QCoro::Task<void> HealthPage::runCheck() {
 }
 
 void HealthPage::showReport() {
-    const HealthReport& r = *m_report;
+    const HealthDigest& r = *m_report;
     QString summary =
         r.score ? QStringLiteral("安全评分 %1 / 100").arg(*r.score) : QStringLiteral("安全评分 —");
     summary += QStringLiteral("\n弱密码 %1 · 重复使用 %2 · 超过一年未修改 %3 · 未加密的网址 (http) %4")
-                   .arg(r.weak.size())
-                   .arg(r.reusedRecordCount())
-                   .arg(r.old.size())
-                   .arg(r.insecureUrl.size());
+                   .arg(r.weakCount)
+                   .arg(r.reusedRecordCount)
+                   .arg(r.oldCount)
+                   .arg(r.insecureUrlCount);
     if (!r.statusMessage.isEmpty())
         summary += QStringLiteral("\n") + r.statusMessage;
     else if (r.unreadableCount > 0)
@@ -160,8 +158,8 @@ void HealthPage::showReport() {
         item->setToolTip(QStringLiteral("在密码列表中显示"));
         m_findings->addItem(item);
     };
-    // A section lists its first lines only: a large vault's thousands of lines would stall the page.
-    // The others are counted, never built.
+    // A section lists its first lines only (the digest keeps no more): a large vault's thousands of
+    // lines would stall the page. The others are counted, never built.
     auto rest = [&](qsizetype total, qsizetype shown) {
         if (total <= shown)
             return;
@@ -169,47 +167,32 @@ void HealthPage::showReport() {
         item->setForeground(skin.textColor);
         m_findings->addItem(item);
     };
-    if (!r.weak.isEmpty()) {
-        heading(QStringLiteral("弱密码 (%1)").arg(r.weak.size()));
-        const qsizetype shown = std::min<qsizetype>(r.weak.size(), kLinesPerSection);
-        for (qsizetype i = 0; i < shown; ++i) {
-            const HealthItem& item = r.weak[i];
+    if (r.weakCount > 0) {
+        heading(QStringLiteral("弱密码 (%1)").arg(r.weakCount));
+        for (const HealthItem& item : r.weak)
             line(item, recordText(item) + QStringLiteral(" — ") + item.detail,
                  StrengthColors::forScore(item.score));
-        }
-        rest(r.weak.size(), shown);
+        rest(r.weakCount, r.weak.size());
     }
-    if (!r.reused.isEmpty()) {
-        heading(QStringLiteral("重复使用 (%1 组)").arg(r.reused.size()));
-        qsizetype shown = 0;
-        for (const ReusedGroup& group : r.reused) {
-            for (const HealthItem& item : group.records) {
-                if (shown == kLinesPerSection)
-                    break;
-                line(item,
-                     recordText(item) + QStringLiteral(" — %1 个记录使用同一密码").arg(group.records.size()),
-                     skin.textColor);
-                ++shown;
-            }
-        }
-        rest(r.reusedRecordCount(), shown);
-    }
-    if (!r.old.isEmpty()) {
-        heading(QStringLiteral("超过一年未修改 (%1)").arg(r.old.size()));
-        const qsizetype shown = std::min<qsizetype>(r.old.size(), kLinesPerSection);
-        for (qsizetype i = 0; i < shown; ++i)
-            line(r.old[i], recordText(r.old[i]) + QStringLiteral(" — 上次修改 ") + r.old[i].detail,
+    if (r.reusedGroupCount > 0) {
+        heading(QStringLiteral("重复使用 (%1 组)").arg(r.reusedGroupCount));
+        for (const HealthDigest::ReusedLine& reused : r.reused)
+            line(reused.item,
+                 recordText(reused.item) + QStringLiteral(" — %1 个记录使用同一密码").arg(reused.groupSize),
                  skin.textColor);
-        rest(r.old.size(), shown);
+        rest(r.reusedRecordCount, r.reused.size());
     }
-    if (!r.insecureUrl.isEmpty()) {
-        heading(QStringLiteral("未加密的网址 (%1)").arg(r.insecureUrl.size()));
-        const qsizetype shown = std::min<qsizetype>(r.insecureUrl.size(), kLinesPerSection);
-        for (qsizetype i = 0; i < shown; ++i) {
-            const HealthItem& item = r.insecureUrl[i];
+    if (r.oldCount > 0) {
+        heading(QStringLiteral("超过一年未修改 (%1)").arg(r.oldCount));
+        for (const HealthItem& item : r.old)
+            line(item, recordText(item) + QStringLiteral(" — 上次修改 ") + item.detail, skin.textColor);
+        rest(r.oldCount, r.old.size());
+    }
+    if (r.insecureUrlCount > 0) {
+        heading(QStringLiteral("未加密的网址 (%1)").arg(r.insecureUrlCount));
+        for (const HealthItem& item : r.insecureUrl)
             line(item, recordText(item) + QStringLiteral(" — ") + item.detail, skin.textColor);
-        }
-        rest(r.insecureUrl.size(), shown);
+        rest(r.insecureUrlCount, r.insecureUrl.size());
     }
     if (m_findings->count() == 0 && r.status == HealthReport::Status::Ok)
         heading(QStringLiteral("没有发现问题"));

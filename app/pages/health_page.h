@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/health/health_check.h"
+#include "core/health/health_digest.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -25,7 +25,8 @@ public:
     // Reads the records and runs the check; a newer run replaces an older one's result.
     QCoro::Task<void> runCheck();
 
-    const std::optional<HealthReport>& report() const { return m_report; }
+    // The last check's counts and the findings the page lists.
+    const std::optional<HealthDigest>& report() const { return m_report; }
     QLabel* summaryLabel() const { return m_summary; }
     QListWidget* findingsList() const { return m_findings; }
     FlatButton* checkButton() const { return m_check; }
@@ -49,7 +50,7 @@ private:
     QLabel* m_progress;
     QListWidget* m_findings;
     FlatButton* m_check;
-    std::optional<HealthReport> m_report;
+    std::optional<HealthDigest> m_report;
     quint64 m_generation = 0;
     int m_checkedVersion = -1;
 };

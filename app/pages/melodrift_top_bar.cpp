@@ -42,7 +42,8 @@ MelodriftTopBar::MelodriftTopBar(std::function<void()> onSkinPressed, std::funct
 
     connect(m_searchBox, &SearchBox::textChanged, this, &MelodriftTopBar::onSearchTextChanged);
     connect(m_searchBox, &SearchBox::clearClicked, this, &MelodriftTopBar::onClearClicked);
-    connect(&CategoryProvider::instance(), &CategoryProvider::changed, this, &MelodriftTopBar::refresh);
+    // Only the search text shows here: a cleared search empties the box.
+    connect(&CategoryProvider::instance(), &CategoryProvider::filterChanged, this, &MelodriftTopBar::refresh);
     followSkin(this, [this] { applySkin(); });
     refresh();
 }
