@@ -54,7 +54,11 @@ private Q_SLOTS:
         addRecord(QStringLiteral("b"), QStringLiteral("woaini1314"));
         addRecord(QStringLiteral("c"), QStringLiteral("k#8Lp2!qZr9@vX4m"));
         HealthPage page;
-        await(page.runCheck());
+        QVERIFY(!page.isChecking());
+        QCoro::Task<void> check = page.runCheck();
+        QVERIFY(page.isChecking());
+        await(std::move(check));
+        QVERIFY(!page.isChecking());
         QVERIFY(page.report().has_value());
         const QString summary = page.summaryLabel()->text();
         QVERIFY2(summary.contains(QStringLiteral("弱密码 2")), qPrintable(summary));

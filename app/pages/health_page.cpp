@@ -123,6 +123,7 @@ QCoro::Task<void> HealthPage::runCheck() {
             co_return;
         m_progress->setText(QStringLiteral("体检失败: ") + errorText(e));
     }
+    m_finishedGeneration = generation;
     Q_EMIT checkFinished();
 }
 

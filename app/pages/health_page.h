@@ -24,6 +24,8 @@ public:
 
     // Reads the records and runs the check; a newer run replaces an older one's result.
     QCoro::Task<void> runCheck();
+    // A check was started and its result has not landed yet.
+    bool isChecking() const { return m_finishedGeneration != m_generation; }
 
     // The last check's counts and the findings the page lists.
     const std::optional<HealthDigest>& report() const { return m_report; }
@@ -52,5 +54,6 @@ private:
     FlatButton* m_check;
     std::optional<HealthDigest> m_report;
     quint64 m_generation = 0;
+    quint64 m_finishedGeneration = 0;
     int m_checkedVersion = -1;
 };

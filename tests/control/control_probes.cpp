@@ -2,6 +2,7 @@
 
 #include "pages/content/music_split_page.h"
 #include "pages/content/record_list_view.h"
+#include "pages/health_page.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -98,9 +99,13 @@ QAbstractItemView* shownRecordList(QWidget* window) {
     return nullptr;
 }
 
-bool recordPagesSettled(QWidget* window) {
+bool shownPagesSettled(QWidget* window) {
     for (MusicSplitPage* page : window->findChildren<MusicSplitPage*>()) {
         if (page->isVisible() && !page->isSettled())
+            return false;
+    }
+    for (HealthPage* page : window->findChildren<HealthPage*>()) {
+        if (page->isVisible() && page->isChecking())
             return false;
     }
     return true;

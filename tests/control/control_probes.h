@@ -51,6 +51,7 @@ private:
 
 // The record list the user sees now (the shown page's), or null.
 QAbstractItemView* shownRecordList(QWidget* window);
-// Whether every shown record page has loaded its current list and has no change in flight.
-bool recordPagesSettled(QWidget* window);
+// Whether every shown record page has loaded its current list and has no change in flight, and
+// a shown health page has its check's result.
+bool shownPagesSettled(QWidget* window);
 } // namespace TestControl

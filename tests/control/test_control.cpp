@@ -351,7 +351,7 @@ private:
             MemoryTrim::setEnabled(argument != QLatin1String("0"));
             reply(socket, QStringLiteral("ok"));
         } else if (command == QLatin1String("settled")) {
-            reply(socket, recordPagesSettled(m_home) ? QStringLiteral("1") : QStringLiteral("0"));
+            reply(socket, shownPagesSettled(m_home) ? QStringLiteral("1") : QStringLiteral("0"));
         } else if (command == QLatin1String("timed")) {
             timed(socket, argument);
         } else if (command == QLatin1String("shot")) {
