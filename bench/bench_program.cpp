@@ -248,8 +248,10 @@ OurRound runOurs(const QString& vaultPath, int count, bool memoryTrim = true) {
         waitUntil(program, QStringLiteral("settled"), QStringLiteral("1"), 120000);
         QThread::msleep(200);
         if (tracing()) {
-            round.pagesStretch.widen(takeStretch(program));
-            std::printf("    page %d: %.1f MiB\n", page, residentMiB(pid));
+            const Stretch shown = takeStretch(program);
+            round.pagesStretch.widen(shown);
+            std::printf("    page %d: %.1f MiB, stretch %.1f ms, processor %.1f ms\n", page, residentMiB(pid),
+                        shown.wallMs, shown.cpuMs);
         }
     }
     program.command(QStringLiteral("page 0"));

@@ -23,21 +23,25 @@ template <typename Fn> auto run(Fn& fn) -> QCoro::Task<std::invoke_result_t<Fn&>
         std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
         QString error;
     };
-    auto job = [fn]() mutable -> Outcome {
-        Outcome out;
+    // The outcome travels in a box that is emptied here: awaiting a future leaves a copy of its
+    // result with the future until a later turn of the event loop, where a large result would be
+    // freed on this thread.
+    auto job = [fn]() mutable -> std::shared_ptr<Outcome> {
+        auto out = std::make_shared<Outcome>();
         try {
             if constexpr (std::is_void_v<T>) {
                 fn();
-                out.value = true;
+                out->value = true;
             } else {
-                out.value = fn();
+                out->value = fn();
             }
         } catch (const std::exception& e) {
-            out.error = errorText(e);
+            out->error = errorText(e);
         }
         return out;
     };
-    Outcome out = co_await QtConcurrent::run(std::move(job));
+    const std::shared_ptr<Outcome> box = co_await QtConcurrent::run(std::move(job));
+    Outcome out = std::move(*box);
     if (!out.value)
         throw LockwrenError(out.error);
     if constexpr (!std::is_void_v<T>)

@@ -29,23 +29,27 @@ public:
     // twice, so binding only to lvalues turns that mistake into a compile error.
     template <typename Fn> auto run(Fn& fn) -> QCoro::Task<std::invoke_result_t<Fn&, SqliteConnection&>> {
         using T = std::invoke_result_t<Fn&, SqliteConnection&>;
-        auto job = [this, fn]() mutable -> Outcome<T> {
-            Outcome<T> out;
+        // The outcome travels in a box that is emptied here: awaiting a future leaves a copy of its
+        // result with the future until a later turn of the event loop, where a large list would be
+        // freed on the user-interface thread.
+        auto job = [this, fn]() mutable -> std::shared_ptr<Outcome<T>> {
+            auto out = std::make_shared<Outcome<T>>();
             try {
                 SqliteConnection& connection = connectionOnWorker();
                 if constexpr (std::is_void_v<T>) {
                     fn(connection);
-                    out.value = true;
+                    out->value = true;
                 } else {
-                    out.value = fn(connection);
+                    out->value = fn(connection);
                 }
             } catch (const std::exception& e) {
-                out.error = errorText(e);
+                out->error = errorText(e);
             }
             return out;
         };
-        QFuture<Outcome<T>> future = QtConcurrent::run(&m_pool, std::move(job));
-        Outcome<T> out = co_await future;
+        QFuture<std::shared_ptr<Outcome<T>>> future = QtConcurrent::run(&m_pool, std::move(job));
+        const std::shared_ptr<Outcome<T>> box = co_await future;
+        Outcome<T> out = std::move(*box);
         if (!out.value)
             throw LockwrenError(out.error);
         if constexpr (!std::is_void_v<T>)
