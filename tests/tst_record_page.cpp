@@ -12,7 +12,6 @@
 #include "core/records/record_totp_clock.h"
 #include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
-#include "pages/content/menu_style.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/page_toast.h"
 #include "pages/content/record_detail_pane.h"
@@ -31,6 +30,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/hover_button.h"
 #include "widgets/next_answer.h"
+#include "widgets/skin_menu.h"
 
 #include "support/await.h"
 #include "support/fresh_vault.h"
@@ -825,7 +825,7 @@ private Q_SLOTS:
         QWidget* owner = menu == "strip" ? static_cast<QWidget*>(page->tabStrip())
                          : menu == "row" ? static_cast<QWidget*>(page->listPane())
                                          : static_cast<QWidget*>(page->detailPane());
-        PageMenu* shown = menu == "strip" ? page->tabStrip()->moreMenu()
+        SkinMenu* shown = menu == "strip" ? page->tabStrip()->moreMenu()
                           : menu == "row" ? page->listPane()->rowMenu()
                                           : page->detailPane()->moreMenu();
         const QString opener = menu == "strip" ? "更多操作" : menu == "row" ? "记录操作" : "更多";
@@ -835,13 +835,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return shown->isVisible(); }));
 
         const SkinItem& item = currentSkin();
-        const PageMenu::Colors colors = PageMenu::colors(item);
+        const SkinMenu::Colors colors = SkinMenu::colors(item);
         const QList<DrawnEntry> drawn = drawnEntries(shown, colors.background);
         // The last entry highlighted, as the keyboard leaves it: the fill shows, the label keeps its colour.
         shown->setActiveAction(shown->actions().last());
         const DrawnEntry highlighted = drawnEntries(shown, colors.highlight).last();
         shown->close();
-        QVERIFY(Contrast::ratio(colors.highlight, colors.background) >= PageMenu::kHighlightContrast);
+        QVERIFY(Contrast::ratio(colors.highlight, colors.background) >= SkinMenu::kHighlightContrast);
         QVERIFY2(near(highlighted.label, drawn.last().label), qPrintable(highlighted.label.name()));
         QCOMPARE(drawn.size(), entries.size());
         for (int i = 0; i < entries.size(); ++i) {
@@ -856,10 +856,10 @@ private Q_SLOTS:
             const auto other = [](const QString& role) {
                 return role == "red" ? QString("text") : QString("red");
             };
-            const QColor icon = PageMenu::readable(preferred(expected[1]), item, Contrast::kGraphic);
+            const QColor icon = SkinMenu::readable(preferred(expected[1]), item, Contrast::kGraphic);
             const QColor otherIcon =
-                PageMenu::readable(preferred(other(expected[1])), item, Contrast::kGraphic);
-            const QColor label = PageMenu::readable(preferred(expected[2]), item, Contrast::kText);
+                SkinMenu::readable(preferred(other(expected[1])), item, Contrast::kGraphic);
+            const QColor label = SkinMenu::readable(preferred(expected[2]), item, Contrast::kText);
             // Scaled icons rarely cover a whole pixel: nearer the expected colour than the other one.
             QVERIFY2(distance(entry.icon, icon) < distance(entry.icon, otherIcon),
                      qPrintable(entry.text + " icon " + entry.icon.name()));
@@ -870,8 +870,8 @@ private Q_SLOTS:
         }
         // The two colours of the page differ wherever the skin lets them.
         if (entries.join(' ').contains("|red|red"))
-            QVERIFY(!near(PageMenu::readable(QColor::fromRgba(0xFFFF5252), item, Contrast::kText),
-                          PageMenu::readable(item.textColor, item, Contrast::kText)));
+            QVERIFY(!near(SkinMenu::readable(QColor::fromRgba(0xFFFF5252), item, Contrast::kText),
+                          SkinMenu::readable(item.textColor, item, Contrast::kText)));
     }
 
     void codeShowsAtOnceCountsDownAndFollowsTheStep() {

@@ -12,6 +12,7 @@
 #include "widgets/icon_font.h"
 #include "widgets/password_strength_meter.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_menu.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
@@ -239,7 +240,6 @@ void CategoryChoice::applySkin() {
     m_text = colors.text;
     m_hintColor = colors.hint;
     m_iconColor = colors.icon;
-    // The opened list is drawn on the same fill, entries in the text colour.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, colors.fill);
     palette.setColor(QPalette::Window, colors.fill);
@@ -250,7 +250,8 @@ void CategoryChoice::applySkin() {
                      Contrast::readableFill(colorAt(colors.text, 15), colors.fill, colors.text));
     palette.setColor(QPalette::HighlightedText, colors.text);
     setPalette(palette);
-    view()->setPalette(palette);
+    // The opened list looks like every other menu.
+    styleComboPopup(this);
 }
 
 void CategoryChoice::paintEvent(QPaintEvent*) {

@@ -1,7 +1,6 @@
 #include "pages/content/record_list_pane.h"
 
 #include "pages/content/icon_button.h"
-#include "pages/content/menu_style.h"
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_view.h"
 #include "pages/content/record_row_delegate.h"
@@ -10,6 +9,7 @@
 #include "skin/skin_look.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_menu.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -64,7 +64,7 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     row->addWidget(m_heart);
     row->addWidget(m_more);
     m_actions->hide();
-    m_menu = new PageMenu(this);
+    m_menu = new SkinMenu(this);
 
     m_dropLine = new QWidget(m_view->viewport());
     m_dropLine->setAttribute(Qt::WA_TransparentForMouseEvents);

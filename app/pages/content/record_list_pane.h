@@ -8,7 +8,7 @@
 
 class HoverButton;
 class QKeyEvent;
-class PageMenu;
+class SkinMenu;
 class RecordListModel;
 
 // The left side of the record page: the rows of the model, 350 wide on panelColor while a record
@@ -26,7 +26,7 @@ public:
     void scrollToRecord(const QString& id);
 
     QListView* view() const { return m_view; }
-    PageMenu* rowMenu() const { return m_menu; }
+    SkinMenu* rowMenu() const { return m_menu; }
     // Follows the model's selected id: current index, width, the row buttons.
     void syncSelection();
     // Whether a drop or a move key may start a reorder (false while the previous one is being
@@ -72,7 +72,7 @@ private:
     HoverButton* m_open;
     HoverButton* m_heart;
     HoverButton* m_more;
-    PageMenu* m_menu;
+    SkinMenu* m_menu;
     QWidget* m_dropLine;
     QTimer m_longPress;
     QPoint m_pressPos;
