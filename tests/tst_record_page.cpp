@@ -399,6 +399,34 @@ private Q_SLOTS:
         QVERIFY(!PageToast::current(page.get()));
     }
 
+    // Ctrl+Z takes the offer from the keyboard while it stands, once; afterwards it does nothing.
+    void undoOfADeleteByKeyboard() {
+        insert(path, "a", 0, 0);
+        insert(path, "b", 0, 1);
+        auto page = openPage();
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        Clock::setTestNow(1'700'000'000'000LL);
+        NextAnswer::set(true);
+        page->_deletePassword("b");
+        QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
+        QVERIFY(PageToast::current(page.get())->toolTip().startsWith(QStringLiteral("撤销 (")));
+        QTest::keyClick(page.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!PageToast::current(page.get()));
+        QVERIFY(QTest::qWaitFor([&] { return shownIds(*page) == QStringList{"a", "b"}; }));
+        QVERIFY(!stored(path, "b").isEmpty());
+        QVERIFY(settle(*page));
+
+        NextAnswer::set(true);
+        page->_deletePassword("b");
+        QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
+        Clock::advanceTestNow(PageToast::kActionDurationMs);
+        QTest::keyClick(page.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(settle(*page));
+        QVERIFY(stored(path, "b").isEmpty());
+        QCOMPARE(shownIds(*page), QStringList{"a"});
+    }
+
     // Undo while a record with the same id was stored since: an error toast, nothing overwritten.
     void undoThatCannotBeDoneSaysSo() {
         insert(path, "a", 0, 0);
