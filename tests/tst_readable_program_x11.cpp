@@ -60,6 +60,7 @@ QList<Sight> sights() {
         {"search without matches",
          {"click 搜索名称/账号/网址", "type 没有这样的记录"},
          {"key Ctrl+A", "key Backspace"}},
+        {"category without records", {"click 社交", "wait 这个分类还没有密码"}, {"click 全部"}},
         {"dialog of the lock button", {"lockbutton", "wait 未设置主密码"}, {"click 取消"}},
     };
     // Every other page, each as it first shows.

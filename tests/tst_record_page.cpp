@@ -399,6 +399,64 @@ private Q_SLOTS:
         QVERIFY(!PageToast::current(page.get()));
     }
 
+    // An empty view says why it is empty: an empty vault keeps "暂无密码数据" and the list offers to
+    // add the first record; a search, a category or the favourites without matches say so instead
+    // and offer nothing, as the records are still there.
+    void emptyViewSaysWhy_data() {
+        QTest::addColumn<bool>("anyRecord");
+        QTest::addColumn<bool>("likedOnly");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty vault") << false << false << "all"
+                                     << ""
+                                     << "暂无密码数据";
+        QTest::newRow("search without match") << true << false << "all"
+                                              << "没有这样的记录"
+                                              << "没有找到匹配的密码";
+        QTest::newRow("empty category") << true << false << "cat_email"
+                                        << ""
+                                        << "这个分类还没有密码";
+        QTest::newRow("no favourites") << true << true << "all"
+                                       << ""
+                                       << "还没有收藏的密码";
+    }
+
+    void emptyViewSaysWhy() {
+        QFETCH(bool, anyRecord);
+        QFETCH(bool, likedOnly);
+        QFETCH(QString, category);
+        QFETCH(QString, search);
+        QFETCH(QString, said);
+        if (anyRecord)
+            insert(path, "a", 0, 0, 0, "cat_work");
+        CategoryProvider::instance().setSelectedCategoryId(category);
+        CategoryProvider::instance().setSearchQuery(search);
+        auto page = openPage(likedOnly);
+        QVERIFY(settle(*page));
+        QCOMPARE(shownIds(*page), QStringList());
+        QVERIFY(page->selectedPassword().isEmpty());
+        QCOMPARE(page->detailPane()->emptyText(), said);
+        QAbstractButton* addFirst = page->listPane()->addFirstButton();
+        QCOMPARE(addFirst->isVisible(), !anyRecord);
+        if (anyRecord) {
+            // Back to everything: the record shows and nothing is offered.
+            CategoryProvider::instance().setSelectedCategoryId("all");
+            CategoryProvider::instance().setSearchQuery("");
+            if (!likedOnly) {
+                QVERIFY(QTest::qWaitFor([&] { return shownIds(*page) == QStringList{"a"}; }));
+                QVERIFY(!addFirst->isVisible());
+            }
+            return;
+        }
+        // The one action opens the new record dialog.
+        QTest::mouseClick(addFirst, Qt::LeftButton);
+        const QList<DialogFrame*> dialogs = DialogFrame::openDialogs(page.get());
+        QCOMPARE(int(dialogs.size()), 1);
+        QVERIFY(qobject_cast<AddPasswordDialog*>(dialogs.first()));
+        dialogs.first()->dismiss();
+    }
+
     // Ctrl+Z takes the offer from the keyboard while it stands, once; afterwards it does nothing.
     void undoOfADeleteByKeyboard() {
         insert(path, "a", 0, 0);

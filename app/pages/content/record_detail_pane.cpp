@@ -286,3 +286,11 @@ void RecordDetailPane::showTotp(const std::optional<QString>& code, int secondsL
     m_view.totpBroken = broken;
     m_totp->showState(code, secondsLeft, broken);
 }
+
+void RecordDetailPane::setEmptyText(const QString& text) {
+    m_emptyText->setText(text);
+}
+
+QString RecordDetailPane::emptyText() const {
+    return m_emptyText->text();
+}

@@ -37,6 +37,9 @@ class RecordDetailPane : public QWidget {
     Q_OBJECT
 public:
     explicit RecordDetailPane(QWidget* parent = nullptr);
+    // What the pane says while no record is shown ("暂无密码数据" unless the view is filtered).
+    void setEmptyText(const QString& text);
+    QString emptyText() const;
 
     void showView(const DetailView& view);
     // Only the one-time-code chip (the one-second tick).

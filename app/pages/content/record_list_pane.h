@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QWidget>
 
+class FlatButton;
 class HoverButton;
+class QAbstractButton;
 class QKeyEvent;
 class SkinMenu;
 class RecordListModel;
@@ -33,8 +35,12 @@ public:
     // written). The latest move key pressed meanwhile is kept and runs once enabled again.
     void setReorderEnabled(bool enabled);
     void dropQueuedMove() { m_queuedStep = 0; }
+    // An empty vault: the list offers one button that adds the first record (addFirstClicked).
+    void setOfferAddFirst(bool offer);
+    QAbstractButton* addFirstButton() const;
 
 Q_SIGNALS:
+    void addFirstClicked();
     void rowActivated(const QString& id);
     void openClicked(const QString& id);
     void likeClicked(const QString& id);
@@ -68,6 +74,8 @@ private:
 
     RecordListModel* m_model;
     RecordListView* m_view;
+    QWidget* m_addFirstRow;
+    FlatButton* m_addFirst;
     QWidget* m_actions;
     HoverButton* m_open;
     HoverButton* m_heart;
