@@ -191,5 +191,5 @@ void SettingsPage::copyGroupNumber() {
 void SettingsPage::writeEmail() {
     const QUrl mailto = UrlMenu::mailtoAddress(FeedbackSettings::emailAddress(), kMailSubject);
     if (!UrlMenu::openMail(mailto))
-        IconToast::show(this, QStringLiteral("无法打开邮件客户端，请手动复制邮箱"));
+        IconToast::showError(this, QStringLiteral("无法打开邮件客户端，请手动复制邮箱"));
 }

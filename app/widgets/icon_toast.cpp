@@ -1,5 +1,6 @@
 #include "widgets/icon_toast.h"
 
+#include "skin/app_theme.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
@@ -33,6 +34,13 @@ IconToast* IconToast::show(QWidget* anyWidgetOfWindow, const QString& text, int 
     toast->QWidget::show();
     toast->raise();
     toast->m_timer.start(durationMs);
+    return toast;
+}
+
+IconToast* IconToast::showError(QWidget* anyWidgetOfWindow, const QString& text) {
+    IconToast* toast = show(anyWidgetOfWindow, text);
+    toast->m_isError = true;
+    toast->update();
     return toast;
 }
 
@@ -83,8 +91,12 @@ void IconToast::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     const QRectF icon(kPadH, (height() - kIconSide) / 2.0, kIconSide, kIconSide);
     const QColor surface = Contrast::over(skin.cardColor, skinSurfaceUnder(parentWidget()));
-    IconFont::draw(painter, icon, MaterialIcon::check_circle,
-                   Contrast::fixedOrReadable(skin.accentColor, surface));
+    if (m_isError)
+        IconFont::draw(painter, icon, MaterialIcon::error,
+                       Contrast::fixedOrReadable(QColor::fromRgba(AppTheme::kRedAccent), surface));
+    else
+        IconFont::draw(painter, icon, MaterialIcon::check_circle,
+                       Contrast::fixedOrReadable(skin.accentColor, surface));
     painter.setPen(Contrast::fixedOrReadable(skin.titleColor, surface));
     const QRect textRect(kPadH + kIconSide + kGap, 0, width() - 2 * kPadH - kIconSide - kGap, height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
