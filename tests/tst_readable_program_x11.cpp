@@ -129,6 +129,24 @@ private Q_SLOTS:
             qWarning("%s [%s]", qPrintable(it.key()), qPrintable(it.value().join(QStringLiteral(", "))));
         QVERIFY2(faint.isEmpty(), "texts read too faintly (listed above)");
     }
+
+    // An empty vault: the detail pane's text and the list's button that adds the first record.
+    void emptyVaultReads_data() { everyTextReads_data(); }
+
+    void emptyVaultReads() {
+        QFETCH(int, skin);
+        FreshVault vault;
+        RunningProgram program;
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QString failure;
+        for (const QString& line : {QStringLiteral("skin %1").arg(skin), QStringLiteral("page 0"),
+                                    QStringLiteral("wait 添加第一条密码")})
+            QVERIFY2(send(program, line, &failure), qPrintable(failure));
+        const QStringList faint = unreadable(program);
+        program.command(QStringLiteral("close"));
+        program.waitForExit();
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+    }
 };
 
 QTEST_MAIN(TestReadableProgram)
