@@ -11,7 +11,6 @@
 #include "core/records/record_store.h"
 #include "desktop/file_dialogs.h"
 #include "pages/content/category_tab_strip.h"
-#include "pages/content/menu_style.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/page_toast.h"
 #include "pages/content/peer_export_dialog.h"
@@ -20,6 +19,7 @@
 #include "utils/device_key.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/flat_button.h"
+#include "widgets/skin_menu.h"
 
 #include "support/await.h"
 #include "support/fresh_vault.h"

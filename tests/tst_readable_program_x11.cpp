@@ -1,5 +1,6 @@
 // Every text the real program shows reads on what it is painted over, in every skin: each page,
-// the record page's dialogs, menus, toasts and empty states, and the lock screen. The test control
+// the record page's dialogs, the program's menus and drop-down lists, toasts and empty states, and
+// the lock screen. The test control
 // channel measures the painted colour of every text of what is on top against the window's picture.
 #include "core/database/db_helper.h"
 #include "skin/skin_provider.h"
@@ -47,16 +48,25 @@ QList<Sight> sights() {
         {"row menu", {"click 记录操作"}, {"menu 编辑"}},
         {"edit dialog", {"wait 编辑密码"}, {"key Escape"}},
         {"new record dialog", {"click 添加密码", "wait 新建密码"}, {"key Escape"}},
+        {"category list of a record dialog",
+         {"click 添加密码", "wait 新建密码", "click 选择分类"},
+         {"key Escape", "click 关闭"}},
+        {"tab strip's more menu", {"click 更多操作"}, {"key Escape"}},
+        {"format list of the export dialog",
+         {"menu 导出为其他格式", "wait 导出为其他格式", "click 格式"},
+         {"key Escape", "click 关闭"}},
         {"delete question", {"click 记录操作", "menu 删除", "wait 先留着"}, {"click 先留着"}},
         {"one-time code", {"click 邮箱", "wait 最后更新"}, {}},
         {"search without matches",
          {"click 搜索名称/账号/网址", "type 没有这样的记录"},
          {"key Ctrl+A", "key Backspace"}},
+        {"category without records", {"click 社交", "wait 这个分类还没有密码"}, {"click 全部"}},
         {"dialog of the lock button", {"lockbutton", "wait 未设置主密码"}, {"click 取消"}},
     };
     // Every other page, each as it first shows.
     for (int page = 1; page <= 11; ++page)
         list.append({QStringLiteral("page %1").arg(page), {QStringLiteral("page %1").arg(page)}, {}});
+    list.append({"auto-lock menu of the settings page", {"page 8", "click 选择锁屏时间"}, {"key Escape"}});
     // A master password set on its page, then the lock screen it brings.
     list.append({"master password set",
                  {"page 11", "click 请输入新密码", "type owner secret", "click 请输入确认新密码",
@@ -118,6 +128,24 @@ private Q_SLOTS:
         for (auto it = faint.cbegin(); it != faint.cend(); ++it)
             qWarning("%s [%s]", qPrintable(it.key()), qPrintable(it.value().join(QStringLiteral(", "))));
         QVERIFY2(faint.isEmpty(), "texts read too faintly (listed above)");
+    }
+
+    // An empty vault: the detail pane's text and the list's button that adds the first record.
+    void emptyVaultReads_data() { everyTextReads_data(); }
+
+    void emptyVaultReads() {
+        QFETCH(int, skin);
+        FreshVault vault;
+        RunningProgram program;
+        QVERIFY2(program.start(), qPrintable(program.output()));
+        QString failure;
+        for (const QString& line : {QStringLiteral("skin %1").arg(skin), QStringLiteral("page 0"),
+                                    QStringLiteral("wait 添加第一条密码")})
+            QVERIFY2(send(program, line, &failure), qPrintable(failure));
+        const QStringList faint = unreadable(program);
+        program.command(QStringLiteral("close"));
+        program.waitForExit();
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
     }
 };
 

@@ -12,7 +12,6 @@
 #include "core/records/record_totp_clock.h"
 #include "pages/content/add_password.h"
 #include "pages/content/category_tab_strip.h"
-#include "pages/content/menu_style.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/page_toast.h"
 #include "pages/content/record_detail_pane.h"
@@ -31,6 +30,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/hover_button.h"
 #include "widgets/next_answer.h"
+#include "widgets/skin_menu.h"
 
 #include "support/await.h"
 #include "support/fresh_vault.h"
@@ -397,6 +397,92 @@ private Q_SLOTS:
         toast->expireIfDue();
         QVERIFY(!toast->isVisible());
         QVERIFY(!PageToast::current(page.get()));
+    }
+
+    // An empty view says why it is empty: an empty vault keeps "暂无密码数据" and the list offers to
+    // add the first record; a search, a category or the favourites without matches say so instead
+    // and offer nothing, as the records are still there.
+    void emptyViewSaysWhy_data() {
+        QTest::addColumn<bool>("anyRecord");
+        QTest::addColumn<bool>("likedOnly");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty vault") << false << false << "all"
+                                     << ""
+                                     << "暂无密码数据";
+        QTest::newRow("search without match") << true << false << "all"
+                                              << "没有这样的记录"
+                                              << "没有找到匹配的密码";
+        QTest::newRow("empty category") << true << false << "cat_email"
+                                        << ""
+                                        << "这个分类还没有密码";
+        QTest::newRow("no favourites") << true << true << "all"
+                                       << ""
+                                       << "还没有收藏的密码";
+    }
+
+    void emptyViewSaysWhy() {
+        QFETCH(bool, anyRecord);
+        QFETCH(bool, likedOnly);
+        QFETCH(QString, category);
+        QFETCH(QString, search);
+        QFETCH(QString, said);
+        if (anyRecord)
+            insert(path, "a", 0, 0, 0, "cat_work");
+        CategoryProvider::instance().setSelectedCategoryId(category);
+        CategoryProvider::instance().setSearchQuery(search);
+        auto page = openPage(likedOnly);
+        QVERIFY(settle(*page));
+        QCOMPARE(shownIds(*page), QStringList());
+        QVERIFY(page->selectedPassword().isEmpty());
+        QCOMPARE(page->detailPane()->emptyText(), said);
+        QAbstractButton* addFirst = page->listPane()->addFirstButton();
+        QCOMPARE(addFirst->isVisible(), !anyRecord);
+        if (anyRecord) {
+            // Back to everything: the record shows and nothing is offered.
+            CategoryProvider::instance().setSelectedCategoryId("all");
+            CategoryProvider::instance().setSearchQuery("");
+            if (!likedOnly) {
+                QVERIFY(QTest::qWaitFor([&] { return shownIds(*page) == QStringList{"a"}; }));
+                QVERIFY(!addFirst->isVisible());
+            }
+            return;
+        }
+        // The one action opens the new record dialog.
+        QTest::mouseClick(addFirst, Qt::LeftButton);
+        const QList<DialogFrame*> dialogs = DialogFrame::openDialogs(page.get());
+        QCOMPARE(int(dialogs.size()), 1);
+        QVERIFY(qobject_cast<AddPasswordDialog*>(dialogs.first()));
+        dialogs.first()->dismiss();
+    }
+
+    // Ctrl+Z takes the offer from the keyboard while it stands, once; afterwards it does nothing.
+    void undoOfADeleteByKeyboard() {
+        insert(path, "a", 0, 0);
+        insert(path, "b", 0, 1);
+        auto page = openPage();
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        Clock::setTestNow(1'700'000'000'000LL);
+        NextAnswer::set(true);
+        page->_deletePassword("b");
+        QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
+        QVERIFY(PageToast::current(page.get())->toolTip().startsWith(QStringLiteral("撤销 (")));
+        QTest::keyClick(page.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!PageToast::current(page.get()));
+        QVERIFY(QTest::qWaitFor([&] { return shownIds(*page) == QStringList{"a", "b"}; }));
+        QVERIFY(!stored(path, "b").isEmpty());
+        QVERIFY(settle(*page));
+
+        NextAnswer::set(true);
+        page->_deletePassword("b");
+        QVERIFY(QTest::qWaitFor([&] { return toastText(page.get()) == QStringLiteral("密码已删除"); }));
+        Clock::advanceTestNow(PageToast::kActionDurationMs);
+        QTest::keyClick(page.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(settle(*page));
+        QVERIFY(stored(path, "b").isEmpty());
+        QCOMPARE(shownIds(*page), QStringList{"a"});
     }
 
     // Undo while a record with the same id was stored since: an error toast, nothing overwritten.
@@ -825,7 +911,7 @@ private Q_SLOTS:
         QWidget* owner = menu == "strip" ? static_cast<QWidget*>(page->tabStrip())
                          : menu == "row" ? static_cast<QWidget*>(page->listPane())
                                          : static_cast<QWidget*>(page->detailPane());
-        PageMenu* shown = menu == "strip" ? page->tabStrip()->moreMenu()
+        SkinMenu* shown = menu == "strip" ? page->tabStrip()->moreMenu()
                           : menu == "row" ? page->listPane()->rowMenu()
                                           : page->detailPane()->moreMenu();
         const QString opener = menu == "strip" ? "更多操作" : menu == "row" ? "记录操作" : "更多";
@@ -835,13 +921,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return shown->isVisible(); }));
 
         const SkinItem& item = currentSkin();
-        const PageMenu::Colors colors = PageMenu::colors(item);
+        const SkinMenu::Colors colors = SkinMenu::colors(item);
         const QList<DrawnEntry> drawn = drawnEntries(shown, colors.background);
         // The last entry highlighted, as the keyboard leaves it: the fill shows, the label keeps its colour.
         shown->setActiveAction(shown->actions().last());
         const DrawnEntry highlighted = drawnEntries(shown, colors.highlight).last();
         shown->close();
-        QVERIFY(Contrast::ratio(colors.highlight, colors.background) >= PageMenu::kHighlightContrast);
+        QVERIFY(Contrast::ratio(colors.highlight, colors.background) >= SkinMenu::kHighlightContrast);
         QVERIFY2(near(highlighted.label, drawn.last().label), qPrintable(highlighted.label.name()));
         QCOMPARE(drawn.size(), entries.size());
         for (int i = 0; i < entries.size(); ++i) {
@@ -856,10 +942,10 @@ private Q_SLOTS:
             const auto other = [](const QString& role) {
                 return role == "red" ? QString("text") : QString("red");
             };
-            const QColor icon = PageMenu::readable(preferred(expected[1]), item, Contrast::kGraphic);
+            const QColor icon = SkinMenu::readable(preferred(expected[1]), item, Contrast::kGraphic);
             const QColor otherIcon =
-                PageMenu::readable(preferred(other(expected[1])), item, Contrast::kGraphic);
-            const QColor label = PageMenu::readable(preferred(expected[2]), item, Contrast::kText);
+                SkinMenu::readable(preferred(other(expected[1])), item, Contrast::kGraphic);
+            const QColor label = SkinMenu::readable(preferred(expected[2]), item, Contrast::kText);
             // Scaled icons rarely cover a whole pixel: nearer the expected colour than the other one.
             QVERIFY2(distance(entry.icon, icon) < distance(entry.icon, otherIcon),
                      qPrintable(entry.text + " icon " + entry.icon.name()));
@@ -870,8 +956,8 @@ private Q_SLOTS:
         }
         // The two colours of the page differ wherever the skin lets them.
         if (entries.join(' ').contains("|red|red"))
-            QVERIFY(!near(PageMenu::readable(QColor::fromRgba(0xFFFF5252), item, Contrast::kText),
-                          PageMenu::readable(item.textColor, item, Contrast::kText)));
+            QVERIFY(!near(SkinMenu::readable(QColor::fromRgba(0xFFFF5252), item, Contrast::kText),
+                          SkinMenu::readable(item.textColor, item, Contrast::kText)));
     }
 
     void codeShowsAtOnceCountsDownAndFollowsTheStep() {

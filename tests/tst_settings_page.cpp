@@ -238,6 +238,9 @@ private Q_SLOTS:
             UrlMenu::mailtoAddress(FeedbackSettings::emailAddress(), QStringLiteral("密码管理器 - 意见反馈"));
         QCOMPARE(asked, (QList<QUrl>{expected, expected}));
         QCOMPARE(toastTexts(page.get()), opens ? QStringList{} : (toasts + toasts));
+        // A failure shows the error form.
+        for (IconToast* toast : IconToast::shown(page.get()))
+            QVERIFY(toast->isError());
     }
 
     void copiesAndToasts() {
@@ -247,6 +250,7 @@ private Q_SLOTS:
         QCOMPARE(clipboard->text(), FeedbackSettings::emailAddress());
         QCOMPARE(toastTexts(page.get()), QStringList{"反馈邮箱 已复制"});
         IconToast* first = IconToast::shown(page.get()).first();
+        QVERIFY(!first->isError());
         QCOMPARE(first->durationMs(), 2000);
         QVERIFY(first->isCountingDown());
         QCOMPARE(first->accessibleName(), QStringLiteral("反馈邮箱 已复制"));

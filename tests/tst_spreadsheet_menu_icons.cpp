@@ -2,10 +2,10 @@
 // import, a document for the template; an arrow into a box and one out of it for other password
 // managers' files.
 #include "pages/content/category_tab_strip.h"
-#include "pages/content/menu_style.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +29,7 @@ private Q_SLOTS:
         }
         QCOMPARE(entries.size(), 5);
         const SkinItem& skin = currentSkin();
-        const QColor ink = PageMenu::readable(skin.textColor, skin, Contrast::kGraphic);
+        const QColor ink = SkinMenu::readable(skin.textColor, skin, Contrast::kGraphic);
         const QList<QPair<QString, char16_t>> expected{{"导出为 Excel", 0xe265},  // table_chart
                                                        {"从 Excel 导入", 0xe2c6}, // file_upload
                                                        {"下载导入模板", MaterialIcon::description},

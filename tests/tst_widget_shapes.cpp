@@ -1,10 +1,15 @@
 // Shapes of small widgets that other widgets sit against: a button in a card's round corner keeps
 // its hover fill inside that corner, an elided label follows its width, text stays clear of the room
-// kept for an icon, and the close glyph is as dark and heavy as its neighbours.
+// kept for an icon, the close glyph is as dark and heavy as its neighbours, and every kind of toast
+// has the same font, height and place.
 #include "pages/app_root.h"
+#include "pages/content/page_toast.h"
 #include "widgets/caption_button.h"
 #include "widgets/elided_label.h"
 #include "widgets/flat_button.h"
+#include "widgets/icon_font.h"
+#include "widgets/icon_toast.h"
+#include "widgets/toast.h"
 
 #include <QEnterEvent>
 #include <QImage>
@@ -44,6 +49,27 @@ class TestWidgetShapes : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { AppRoot::applyTheme(); }
+
+    // The record page's box, the settings page's capsule and the plain toast of the tool pages,
+    // each with a one-line message: one font, one height, one distance from the bottom edge.
+    void toastsShareOneShape() {
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        QList<QWidget*> toasts{
+            PageToast::show(&window, QStringLiteral("密码已复制"), MaterialIcon::check_circle, false),
+            IconToast::show(&window, QStringLiteral("反馈邮箱 已复制")),
+            Toast::show(&window, QStringLiteral("结果已复制"))};
+        for (QWidget* toast : toasts) {
+            const QString name = QString::fromLatin1(toast->metaObject()->className());
+            QCOMPARE(toast->font(), toasts.first()->font());
+            QVERIFY2(toast->height() == toasts.first()->height(),
+                     qPrintable(name + QString::number(toast->height()) + "/" +
+                                QString::number(toasts.first()->height())));
+            QVERIFY2(window.height() - toast->geometry().bottom() - 1 == 48, qPrintable(name));
+            QVERIFY2(qAbs(toast->geometry().center().x() - 500) <= 1, qPrintable(name));
+        }
+    }
 
     void hoverFillFollowsTheRoundedCorners_data() {
         QTest::addColumn<QList<int>>("radii"); // top left, top right, bottom right, bottom left

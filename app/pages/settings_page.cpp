@@ -13,6 +13,7 @@
 #include "widgets/icon_toast.h"
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_menu.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -58,7 +59,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
     layout->addWidget(createTransparentScrollArea(m_list, this), 1);
 
     // The menu is the page's child, so it takes the page's skin and lives as long as the page.
-    m_menu = new QMenu(this);
+    m_menu = new SkinMenu(this);
     m_menu->setObjectName(QStringLiteral("autoLockMenu"));
     for (const AutoLockOption& option : autoLockOptions()) {
         QAction* action = m_menu->addAction(option.text);
@@ -158,9 +159,13 @@ void SettingsPage::syncWithSecurity() {
         action->setChecked(action->data().toInt() == security.autoLockMinutes());
 }
 
+QMenu* SettingsPage::autoLockMenu() const {
+    return m_menu;
+}
+
 void SettingsPage::openAutoLockMenu() {
     syncWithSecurity();
-    m_menu->popup(m_autoLock->mapToGlobal(QPoint(0, m_autoLock->height() + 4)));
+    m_menu->popupBelow(m_autoLock, 4);
     // Opened on the current value, so the keyboard starts there.
     for (QAction* action : m_menu->actions()) {
         if (action->isChecked())
@@ -169,15 +174,8 @@ void SettingsPage::openAutoLockMenu() {
 }
 
 void SettingsPage::applySkin() {
-    const SkinItem& skin = currentSkin();
-    m_menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3;"
-                                         " border-radius: 8px; padding: 6px 0; }"
-                                         "QMenu::item { padding: 8px 28px 8px 32px; }"
-                                         "QMenu::item:selected { background: %4; }")
-                              .arg(colorAt(skin.panelColor, 95).name(QColor::HexArgb),
-                                   skin.textColor.name(QColor::HexArgb),
-                                   colorAt(skin.borderColor, 40).name(QColor::HexArgb),
-                                   colorAt(skin.textColor, 10).name(QColor::HexArgb)));
+    // The same look as every other menu; its entries keep their checked state.
+    m_menu->applySkin();
 }
 
 void SettingsPage::copyEmail() {
@@ -193,5 +191,5 @@ void SettingsPage::copyGroupNumber() {
 void SettingsPage::writeEmail() {
     const QUrl mailto = UrlMenu::mailtoAddress(FeedbackSettings::emailAddress(), kMailSubject);
     if (!UrlMenu::openMail(mailto))
-        IconToast::show(this, QStringLiteral("无法打开邮件客户端，请手动复制邮箱"));
+        IconToast::showError(this, QStringLiteral("无法打开邮件客户端，请手动复制邮箱"));
 }

@@ -7,6 +7,7 @@
 
 class AutoLockChoice;
 class QMenu;
+class SkinMenu;
 class SettingsRow;
 
 // Page 8: the auto-lock delay, the way to the master password page, the introduction and usage
@@ -27,7 +28,7 @@ public:
     const QList<SettingsRow*>& rows() const { return m_rows; }
     SettingsRow* row(const QString& title) const;
     AutoLockChoice* autoLockChoice() const { return m_autoLock; }
-    QMenu* autoLockMenu() const { return m_menu; }
+    QMenu* autoLockMenu() const;
 
     void copyEmail();
     void copyGroupNumber();
@@ -45,5 +46,5 @@ private:
     QWidget* m_list;
     QList<SettingsRow*> m_rows;
     AutoLockChoice* m_autoLock;
-    QMenu* m_menu;
+    SkinMenu* m_menu;
 };

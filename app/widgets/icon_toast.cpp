@@ -5,23 +5,23 @@
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
 #include "widgets/skin_surface.h"
+#include "widgets/toast_shape.h"
 
 #include <QEvent>
 #include <QPainter>
 
 namespace {
-constexpr int kIconSide = 20;
-constexpr int kPadH = 18;
-constexpr int kPadV = 10;
-constexpr int kGap = 8;
-constexpr int kBottomMargin = 48;
+using ToastShape::kBottomMargin;
+using ToastShape::kPadH;
+constexpr int kIconSide = ToastShape::kIconPx;
+constexpr int kGap = ToastShape::kIconGap;
 } // namespace
 
 IconToast::IconToast(QWidget* window, const QString& text) : QWidget(window), m_text(text) {
     setObjectName(QStringLiteral("IconToast"));
     setAccessibleName(text);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFont(AppTheme::font(14));
+    setFont(ToastShape::font());
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &IconToast::expire);
     window->installEventFilter(this);
@@ -34,6 +34,13 @@ IconToast* IconToast::show(QWidget* anyWidgetOfWindow, const QString& text, int 
     toast->QWidget::show();
     toast->raise();
     toast->m_timer.start(durationMs);
+    return toast;
+}
+
+IconToast* IconToast::showError(QWidget* anyWidgetOfWindow, const QString& text) {
+    IconToast* toast = show(anyWidgetOfWindow, text);
+    toast->m_isError = true;
+    toast->update();
     return toast;
 }
 
@@ -67,7 +74,9 @@ void IconToast::place() {
     const QFontMetrics metrics(font());
     const int maxText = qMax(80, window->width() - 48 - 2 * kPadH - kIconSide - kGap);
     const int textWidth = qMin(metrics.horizontalAdvance(m_text), maxText);
-    const QSize size(2 * kPadH + kIconSide + kGap + textWidth, qMax(kIconSide, metrics.height()) + 2 * kPadV);
+    const QSize size(
+        2 * kPadH + kIconSide + kGap + textWidth,
+        ToastShape::heightFor(metrics.boundingRect(QRect(0, 0, textWidth, 1000), 0, m_text).height()));
     setGeometry((window->width() - size.width()) / 2, window->height() - size.height() - kBottomMargin,
                 size.width(), size.height());
 }
@@ -82,8 +91,12 @@ void IconToast::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     const QRectF icon(kPadH, (height() - kIconSide) / 2.0, kIconSide, kIconSide);
     const QColor surface = Contrast::over(skin.cardColor, skinSurfaceUnder(parentWidget()));
-    IconFont::draw(painter, icon, MaterialIcon::check_circle,
-                   Contrast::fixedOrReadable(skin.accentColor, surface));
+    if (m_isError)
+        IconFont::draw(painter, icon, MaterialIcon::error,
+                       Contrast::fixedOrReadable(QColor::fromRgba(AppTheme::kRedAccent), surface));
+    else
+        IconFont::draw(painter, icon, MaterialIcon::check_circle,
+                       Contrast::fixedOrReadable(skin.accentColor, surface));
     painter.setPen(Contrast::fixedOrReadable(skin.titleColor, surface));
     const QRect textRect(kPadH + kIconSide + kGap, 0, width() - 2 * kPadH - kIconSide - kGap, height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,

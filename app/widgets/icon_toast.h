@@ -13,6 +13,9 @@ public:
     static constexpr int kDurationMs = 2000;
 
     static IconToast* show(QWidget* anyWidgetOfWindow, const QString& text, int durationMs = kDurationMs);
+    // The error form: the same capsule with an error mark in the red accent instead of the check.
+    static IconToast* showError(QWidget* anyWidgetOfWindow, const QString& text);
+    bool isError() const { return m_isError; }
     // The window's toasts still shown, the topmost last.
     static QList<IconToast*> shown(QWidget* anyWidgetOfWindow);
 
@@ -31,5 +34,6 @@ private:
     void place();
 
     QString m_text;
+    bool m_isError = false;
     QTimer m_timer;
 };

@@ -431,6 +431,14 @@ private:
                 });
             return;
         }
+        // A click on a drop-down field opens its list.
+        for (QComboBox* combo : layer->findChildren<QComboBox*>()) {
+            if (!combo->isVisible() || !combo->isEnabled() || combo->accessibleName() != text)
+                continue;
+            reply(socket, QStringLiteral("ok"));
+            QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
+            return;
+        }
         // A click into a text field focuses it.
         for (QWidget* field : layer->findChildren<QWidget*>()) {
             if (!isEditable(field) || (field->accessibleName() != text && placeholderOf(field) != text))
@@ -449,7 +457,10 @@ private:
         if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
             return reply(socket, QStringLiteral("error unknown key ") + keyText);
         QWidget* layer = topmostLayer(m_home);
-        QWidget* target = focusedIn(layer);
+        // An open pop-up takes the keyboard, as it grabs it on screen.
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target)
+            target = focusedIn(layer);
         if (!target)
             target = layer;
         const QKeyCombination combination = sequence[0];

@@ -1,11 +1,11 @@
 #include "pages/content/category_tab_strip.h"
 
 #include "pages/content/icon_button.h"
-#include "pages/content/menu_style.h"
 #include "skin/app_theme.h"
 #include "skin/contrast.h"
 #include "skin/skin_provider.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_menu.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -65,10 +65,9 @@ CategoryTabStrip::CategoryTabStrip(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_add = makeIconButton(MaterialIcon::add, 24, 34, QStringLiteral("添加密码"), this);
     m_more = makeIconButton(MaterialIcon::more_vert, 22, 34, QStringLiteral("更多操作"), this);
-    m_menu = new PageMenu(this);
+    m_menu = new SkinMenu(this);
     connect(m_add, &QAbstractButton::clicked, this, &CategoryTabStrip::addClicked);
-    connect(m_more, &QAbstractButton::clicked, this,
-            [this] { m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
+    connect(m_more, &QAbstractButton::clicked, this, [this] { m_menu->popupBelow(m_more); });
     followSkin(this, [this] { applySkin(); });
 }
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class HoverButton;
-class PageMenu;
+class SkinMenu;
 
 // One tab of the strip: the category name, red accent with a short bar below when selected.
 class CategoryTab : public QAbstractButton {
@@ -37,7 +37,7 @@ public:
     // Rebuilds the tabs when the list changed; marks the selected one.
     void setTabs(const QList<QVariantMap>& categories, const QString& selectedId);
     QList<CategoryTab*> tabs() const { return m_tabs; }
-    PageMenu* moreMenu() const { return m_menu; }
+    SkinMenu* moreMenu() const { return m_menu; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -66,5 +66,5 @@ private:
     QStringList m_tabKey;
     HoverButton* m_add;
     HoverButton* m_more;
-    PageMenu* m_menu;
+    SkinMenu* m_menu;
 };

@@ -79,6 +79,10 @@ MusicSplitPage::MusicSplitPage(bool likedOnly, bool recentOnly, QWidget* parent)
     connect(m_tabs, &CategoryTabStrip::tabClicked, this,
             [](const QString& id) { CategoryProvider::instance().setSelectedCategoryId(id); });
     connect(m_tabs, &CategoryTabStrip::addClicked, this, [this] { _showAddPasswordDialog(); });
+    connect(m_list, &RecordListPane::addFirstClicked, this, [this] { _showAddPasswordDialog(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &MusicSplitPage::updateEmptyState);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MusicSplitPage::updateEmptyState);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &MusicSplitPage::updateEmptyState);
     connect(m_tabs, &CategoryTabStrip::exportClicked, this,
             [this] { onExportExcel ? onExportExcel(this) : notifySpreadsheetPending(); });
     connect(m_tabs, &CategoryTabStrip::importClicked, this,
@@ -307,7 +311,25 @@ QString MusicSplitPage::categoryName(const QVariant& categoryId) const {
     return QStringLiteral("未分类");
 }
 
+void MusicSplitPage::updateEmptyState() {
+    const CategoryProvider& state = CategoryProvider::instance();
+    QString text = QStringLiteral("暂无密码数据");
+    bool vaultEmpty = false;
+    if (!state.searchQuery().trimmed().isEmpty())
+        text = QStringLiteral("没有找到匹配的密码");
+    else if (state.selectedCategoryId() != kAll)
+        text = QStringLiteral("这个分类还没有密码");
+    else if (m_likedOnly)
+        text = QStringLiteral("还没有收藏的密码");
+    else
+        vaultEmpty = true;
+    m_detail->setEmptyText(text);
+    // Before the first list has landed an empty model says nothing yet.
+    m_list->setOfferAddFirst(vaultEmpty && m_model->rowCount() == 0 && m_source->loadsLanded() > 0);
+}
+
 void MusicSplitPage::refreshDetail() {
+    updateEmptyState();
     DetailView view;
     view.record = selectedPassword();
     if (!view.record.isEmpty() && !m_selected->secretsReady() &&

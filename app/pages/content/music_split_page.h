@@ -74,6 +74,9 @@ public:
     void revealWhenShown(const QString& id);
     void setPasswordVisible(bool visible);
     void refreshDetail();
+    // With no rows: what the detail pane says, and whether the list offers to add the first record
+    // (only for an empty vault, not for a search, a category or favourites without matches).
+    void updateEmptyState();
 
     // Row actions.
     QCoro::Task<void> _onReorder(QString id, int gap);

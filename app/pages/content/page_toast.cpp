@@ -1,14 +1,15 @@
 #include "pages/content/page_toast.h"
 
 #include "base/clock.h"
-#include "skin/app_theme.h"
 #include "skin/contrast.h"
 #include "widgets/icon_font.h"
+#include "widgets/toast_shape.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 
 namespace {
 // How often a toast with an action looks at Clock to learn that its offer ended.
@@ -17,6 +18,10 @@ constexpr int kOfferCheckMs = 100;
 QPointer<PageToast>& showing() {
     static QPointer<PageToast> toast;
     return toast;
+}
+
+int messageLeft() {
+    return ToastShape::kPadH + ToastShape::kIconPx + ToastShape::kIconGap;
 }
 
 QFont actionFont(const QFont& base) {
@@ -31,7 +36,7 @@ PageToast::PageToast(QWidget* window, const QString& message, char16_t icon, boo
     : QWidget(window), m_message(message), m_icon(icon), m_isError(isError), m_action(std::move(action)) {
     setObjectName(QStringLiteral("PageToast"));
     setAccessibleName(message);
-    setFont(AppTheme::font(14));
+    setFont(ToastShape::font());
     if (m_action.isEmpty()) {
         m_action = {};
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -39,6 +44,12 @@ PageToast::PageToast(QWidget* window, const QString& message, char16_t icon, boo
         connect(&m_timer, &QTimer::timeout, this, &QObject::deleteLater);
     } else {
         setMouseTracking(true);
+        // The toast never takes focus, so the keys belong to the window while it shows; a text
+        // field with focus keeps its own undo.
+        m_shortcut = new QShortcut(QKeySequence::Undo, this, this, [this] { triggerAction(); });
+        m_shortcut->setContext(Qt::WindowShortcut);
+        setToolTip(m_action.label + QStringLiteral(" (") +
+                   QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText) + QLatin1Char(')'));
         m_timer.setInterval(kOfferCheckMs);
         connect(&m_timer, &QTimer::timeout, this, &PageToast::expireIfDue);
     }
@@ -77,7 +88,7 @@ bool PageToast::eventFilter(QObject* watched, QEvent* event) {
 int PageToast::actionWidth() const {
     if (m_action.isEmpty())
         return 0;
-    return QFontMetrics(actionFont(font())).horizontalAdvance(m_action.label) + 24;
+    return QFontMetrics(actionFont(font())).horizontalAdvance(m_action.label) + 2 * ToastShape::kPadH;
 }
 
 QRect PageToast::actionRect() const {
@@ -88,11 +99,13 @@ QRect PageToast::actionRect() const {
 void PageToast::place() {
     // The message keeps the width it has without an action; the action's label is added beside it.
     const QFontMetrics metrics(font());
-    const QRect text = metrics.boundingRect(QRect(0, 0, kWidth - 56, 1000), Qt::TextWordWrap, m_message);
-    const int height = qMax(44, text.height() + 24);
+    using namespace ToastShape;
+    const QRect text =
+        metrics.boundingRect(QRect(0, 0, kWidth - messageLeft() - kPadH, 1000), Qt::TextWordWrap, m_message);
+    const int height = heightFor(text.height());
     const int width = kWidth + actionWidth();
     const QWidget* host = parentWidget();
-    setGeometry((host->width() - width) / 2, host->height() - height - 48, width, height);
+    setGeometry((host->width() - width) / 2, host->height() - height - kBottomMargin, width, height);
 }
 
 bool PageToast::triggerAction() {
@@ -121,6 +134,8 @@ void PageToast::dropAction() {
     if (m_action.isEmpty())
         return;
     m_action = {};
+    m_shortcut->setEnabled(false);
+    setToolTip(QString());
     setAttribute(Qt::WA_TransparentForMouseEvents);
     unsetCursor();
     place();
@@ -157,16 +172,17 @@ void PageToast::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill());
-    painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    const QRectF iconRect(14, (height() - 20) / 2.0, 20, 20);
+    using namespace ToastShape;
+    painter.drawRoundedRect(QRectF(rect()), kBoxRadius, kBoxRadius);
+    const QRectF iconRect(kPadH, (height() - kIconPx) / 2.0, kIconPx, kIconPx);
     IconFont::draw(painter, iconRect, m_icon, Qt::white);
     painter.setPen(Qt::white);
     const QRect action = actionRect();
-    const int messageRight = action.isEmpty() ? width() - 12 : action.left();
-    painter.drawText(QRect(42, 8, messageRight - 42, height() - 16),
+    const int messageRight = action.isEmpty() ? width() - kPadH : action.left();
+    painter.drawText(QRect(messageLeft(), kPadV, messageRight - messageLeft(), height() - 2 * kPadV),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_message);
     if (!action.isEmpty()) {
         painter.setFont(actionFont(font()));
-        painter.drawText(action.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight, m_action.label);
+        painter.drawText(action.adjusted(0, 0, -kPadH, 0), Qt::AlignVCenter | Qt::AlignRight, m_action.label);
     }
 }

@@ -11,7 +11,10 @@
 //
 // A toast may offer one action (a label such as "撤销" and what it does): it then takes clicks on
 // that label, widens by it and stays kActionDurationMs by Clock, so tests move the time on instead of
-// waiting. The action runs at most once, and never after the offer ended.
+// waiting. The platform's undo keys (Ctrl+Z) run it as well while the offer stands, so it is within
+// reach of the keyboard. The action runs at most once, and never after the offer ended.
+class QShortcut;
+
 class PageToast : public QWidget {
     Q_OBJECT
 public:
@@ -65,4 +68,5 @@ private:
     Action m_action;
     qint64 m_offerEndsAt = 0; // Clock's milliseconds
     QTimer m_timer;
+    QShortcut* m_shortcut = nullptr;
 };

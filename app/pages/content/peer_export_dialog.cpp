@@ -19,6 +19,7 @@
 #include "widgets/hover_button.h"
 #include "widgets/progress_count.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_menu.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -61,6 +62,7 @@ PeerExportDialog::PeerExportDialog(MusicSplitPage* page) : m_page(page), m_frame
     formatRow->addWidget(new SkinLabel(QStringLiteral("格式"), AppTheme::font(14), card));
     m_format = new QComboBox(card);
     m_format->setObjectName(QStringLiteral("peerExportFormat"));
+    m_format->setAccessibleName(QStringLiteral("格式"));
     m_format->setFont(AppTheme::font(14));
     m_format->addItem(QStringLiteral("KeePass 2 XML"), int(Kind::KeePassXml));
     m_format->addItem(QStringLiteral("浏览器 CSV (Chrome、Edge、Firefox)"), int(Kind::BrowserCsv));
@@ -88,6 +90,7 @@ PeerExportDialog::PeerExportDialog(MusicSplitPage* page) : m_page(page), m_frame
         palette.setColor(QPalette::Highlight, skin.selectedColor);
         palette.setColor(QPalette::HighlightedText, skin.onSelectedColor);
         m_format->setPalette(palette);
+        styleComboPopup(m_format);
     });
     connect(close, &QAbstractButton::clicked, m_frame.data(), &DialogFrame::dismiss);
     connect(cancel, &QAbstractButton::clicked, m_frame.data(), &DialogFrame::dismiss);

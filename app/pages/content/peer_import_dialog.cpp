@@ -20,6 +20,7 @@
 #include "widgets/hover_button.h"
 #include "widgets/progress_count.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_menu.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,6 +75,7 @@ PeerImportDialog::PeerImportDialog(MusicSplitPage* page, QString path)
     m_format->setObjectName(QStringLiteral("peerFormat"));
     m_format->setFont(AppTheme::font(14));
     m_format->setPlaceholderText(QStringLiteral("请选择格式"));
+    m_format->setAccessibleName(QStringLiteral("请选择格式"));
     for (PeerFormat format : PeerImport::choosableFormats())
         m_format->addItem(PeerImport::formatName(format), QVariant::fromValue(int(format)));
     formatRow->addWidget(m_format, 1);
@@ -139,6 +141,7 @@ void PeerImportDialog::applySkin() {
     palette.setColor(QPalette::Highlight, skin.selectedColor);
     palette.setColor(QPalette::HighlightedText, skin.onSelectedColor);
     m_format->setPalette(palette);
+    styleComboPopup(m_format);
     QPalette box = m_skipDuplicates->palette();
     box.setColor(QPalette::WindowText, Contrast::readable(skin.textColor, look.dialogCard));
     box.setColor(QPalette::Base, look.dialogCard);

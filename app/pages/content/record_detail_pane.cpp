@@ -4,7 +4,6 @@
 #include "core/records/record_text.h"
 #include "core/records/record_totp_clock.h"
 #include "pages/content/icon_button.h"
-#include "pages/content/menu_style.h"
 #include "pages/content/site_avatar_view.h"
 #include "pages/content/totp_chip.h"
 #include "skin/app_theme.h"
@@ -18,6 +17,7 @@
 #include "widgets/pill.h"
 #include "widgets/scroll_area.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_menu.h"
 #include "widgets/skin_surface.h"
 #include "widgets/wrapping_text.h"
 
@@ -150,7 +150,7 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     m_scroll = createTransparentScrollArea(content, this);
     stack->addWidget(m_scroll);
 
-    m_menu = new PageMenu(this);
+    m_menu = new SkinMenu(this);
     connect(m_heart, &QAbstractButton::clicked, this, &RecordDetailPane::likeClicked);
     connect(m_edit, &QAbstractButton::clicked, this, &RecordDetailPane::editClicked);
     connect(m_more, &QAbstractButton::clicked, this, [this] {
@@ -285,4 +285,12 @@ void RecordDetailPane::showTotp(const std::optional<QString>& code, int secondsL
     m_view.totpSecondsLeft = secondsLeft;
     m_view.totpBroken = broken;
     m_totp->showState(code, secondsLeft, broken);
+}
+
+void RecordDetailPane::setEmptyText(const QString& text) {
+    m_emptyText->setText(text);
+}
+
+QString RecordDetailPane::emptyText() const {
+    return m_emptyText->text();
 }

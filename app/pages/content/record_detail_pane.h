@@ -13,7 +13,7 @@ class FlatButton;
 class HoverButton;
 class Pill;
 class QLabel;
-class PageMenu;
+class SkinMenu;
 class QVBoxLayout;
 class SiteAvatarView;
 class TotpChip;
@@ -37,12 +37,15 @@ class RecordDetailPane : public QWidget {
     Q_OBJECT
 public:
     explicit RecordDetailPane(QWidget* parent = nullptr);
+    // What the pane says while no record is shown ("暂无密码数据" unless the view is filtered).
+    void setEmptyText(const QString& text);
+    QString emptyText() const;
 
     void showView(const DetailView& view);
     // Only the one-time-code chip (the one-second tick).
     void showTotp(const std::optional<QString>& code, int secondsLeft, bool broken);
 
-    PageMenu* moreMenu() const { return m_menu; }
+    SkinMenu* moreMenu() const { return m_menu; }
     TotpChip* totpChip() const { return m_totp; }
     QLabel* passwordLabel() const { return m_password; }
 
@@ -78,7 +81,7 @@ private:
     HoverButton* m_heart;
     FlatButton* m_edit;
     HoverButton* m_more;
-    PageMenu* m_menu;
+    SkinMenu* m_menu;
     Pill* m_category;
     TotpChip* m_totp;
     QWidget* m_urlSection;

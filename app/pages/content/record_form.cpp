@@ -12,6 +12,7 @@
 #include "widgets/icon_font.h"
 #include "widgets/password_strength_meter.h"
 #include "widgets/skin_label.h"
+#include "widgets/skin_menu.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -28,6 +30,8 @@
 namespace {
 constexpr qreal kRadius = 10;
 constexpr int kFieldHeight = 48;
+// A growing field shows at most this many lines, then scrolls.
+constexpr int kMostGrowingLines = 4;
 constexpr int kFontPx = 15;
 constexpr int kIconPx = 20;
 constexpr int kIconLeft = 14;
@@ -152,6 +156,8 @@ void RecordTextField::applySkin() {
     m_hintColor = colors.hint;
     m_iconColor = colors.icon;
     setEditorColors(editor(), colors);
+    if (m_multi)
+        m_multi->verticalScrollBar()->setStyleSheet(currentLook().scrollBarSheet(6));
     if (m_eye)
         m_eye->setColors(colors.icon, colors.text, Qt::transparent, colorAt(colors.text, 8));
 }
@@ -166,8 +172,12 @@ void RecordTextField::fitHeight() {
         editorHeight = 2 * metrics.lineSpacing() + margins;
     } else {
         m_multi->document()->setTextWidth(m_multi->viewport()->width());
-        editorHeight = qMax(metrics.lineSpacing() + margins,
-                            int(std::ceil(m_multi->document()->documentLayout()->documentSize().height())));
+        const int content = int(std::ceil(m_multi->document()->documentLayout()->documentSize().height()));
+        // A long address or name grows the field up to a few lines, then scrolls, so the dialog
+        // keeps its buttons inside the window.
+        const int most = kMostGrowingLines * metrics.lineSpacing() + margins;
+        m_multi->setVerticalScrollBarPolicy(content > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        editorHeight = qBound(metrics.lineSpacing() + margins, content, most);
     }
     const int height = qMax(kFieldHeight, editorHeight + 16);
     if (m_multi->height() != editorHeight)
@@ -239,7 +249,6 @@ void CategoryChoice::applySkin() {
     m_text = colors.text;
     m_hintColor = colors.hint;
     m_iconColor = colors.icon;
-    // The opened list is drawn on the same fill, entries in the text colour.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, colors.fill);
     palette.setColor(QPalette::Window, colors.fill);
@@ -250,7 +259,8 @@ void CategoryChoice::applySkin() {
                      Contrast::readableFill(colorAt(colors.text, 15), colors.fill, colors.text));
     palette.setColor(QPalette::HighlightedText, colors.text);
     setPalette(palette);
-    view()->setPalette(palette);
+    // The opened list looks like every other menu.
+    styleComboPopup(this);
 }
 
 void CategoryChoice::paintEvent(QPaintEvent*) {

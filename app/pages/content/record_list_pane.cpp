@@ -1,7 +1,6 @@
 #include "pages/content/record_list_pane.h"
 
 #include "pages/content/icon_button.h"
-#include "pages/content/menu_style.h"
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_view.h"
 #include "pages/content/record_row_delegate.h"
@@ -9,7 +8,9 @@
 #include "skin/contrast.h"
 #include "skin/skin_look.h"
 #include "skin/skin_provider.h"
+#include "widgets/flat_button.h"
 #include "widgets/icon_font.h"
+#include "widgets/skin_menu.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -51,6 +52,18 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     m_view->setAutoFillBackground(false);
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
+    // Above the (empty) list of an empty vault: the one way on from there.
+    m_addFirstRow = new QWidget(this);
+    auto* addFirstLayout = new QHBoxLayout(m_addFirstRow);
+    addFirstLayout->setContentsMargins(24, 32, 24, 0);
+    m_addFirst = new FlatButton(QStringLiteral("添加第一条密码"), m_addFirstRow);
+    m_addFirst->setFont(AppTheme::font(14, QFont::DemiBold));
+    m_addFirst->setFocusPolicy(Qt::StrongFocus);
+    m_addFirst->setCursor(Qt::PointingHandCursor);
+    addFirstLayout->addWidget(m_addFirst, 0, Qt::AlignHCenter);
+    m_addFirstRow->hide();
+    connect(m_addFirst, &QAbstractButton::clicked, this, &RecordListPane::addFirstClicked);
+    column->addWidget(m_addFirstRow);
     column->addWidget(m_view);
 
     m_actions = new QWidget(m_view->viewport());
@@ -64,7 +77,7 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     row->addWidget(m_heart);
     row->addWidget(m_more);
     m_actions->hide();
-    m_menu = new PageMenu(this);
+    m_menu = new SkinMenu(this);
 
     m_dropLine = new QWidget(m_view->viewport());
     m_dropLine->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,8 +142,18 @@ RecordListPane::RecordListPane(RecordListModel* model, QWidget* parent) : QWidge
     followSkin(this, [this] { applySkin(); });
 }
 
+void RecordListPane::setOfferAddFirst(bool offer) {
+    m_addFirstRow->setVisible(offer);
+}
+
+QAbstractButton* RecordListPane::addFirstButton() const {
+    return m_addFirst;
+}
+
 void RecordListPane::applySkin() {
     const SkinItem& skin = currentSkin();
+    const SkinLook& look = currentLook();
+    m_addFirst->setColors(look.accentButtonFill, look.accentButtonText, colorAt(look.accentButtonText, 12));
     const QColor surface = selectedRowSurface();
     const QColor muted = Contrast::fixedOrReadable(colorAt(skin.textColor, 70), surface);
     const QColor strong = Contrast::fixedOrReadable(skin.textColor, surface);

@@ -6,9 +6,11 @@
 #include <QTimer>
 #include <QWidget>
 
+class FlatButton;
 class HoverButton;
+class QAbstractButton;
 class QKeyEvent;
-class PageMenu;
+class SkinMenu;
 class RecordListModel;
 
 // The left side of the record page: the rows of the model, 350 wide on panelColor while a record
@@ -26,15 +28,19 @@ public:
     void scrollToRecord(const QString& id);
 
     QListView* view() const { return m_view; }
-    PageMenu* rowMenu() const { return m_menu; }
+    SkinMenu* rowMenu() const { return m_menu; }
     // Follows the model's selected id: current index, width, the row buttons.
     void syncSelection();
     // Whether a drop or a move key may start a reorder (false while the previous one is being
     // written). The latest move key pressed meanwhile is kept and runs once enabled again.
     void setReorderEnabled(bool enabled);
     void dropQueuedMove() { m_queuedStep = 0; }
+    // An empty vault: the list offers one button that adds the first record (addFirstClicked).
+    void setOfferAddFirst(bool offer);
+    QAbstractButton* addFirstButton() const;
 
 Q_SIGNALS:
+    void addFirstClicked();
     void rowActivated(const QString& id);
     void openClicked(const QString& id);
     void likeClicked(const QString& id);
@@ -68,11 +74,13 @@ private:
 
     RecordListModel* m_model;
     RecordListView* m_view;
+    QWidget* m_addFirstRow;
+    FlatButton* m_addFirst;
     QWidget* m_actions;
     HoverButton* m_open;
     HoverButton* m_heart;
     HoverButton* m_more;
-    PageMenu* m_menu;
+    SkinMenu* m_menu;
     QWidget* m_dropLine;
     QTimer m_longPress;
     QPoint m_pressPos;
