@@ -1325,6 +1325,9 @@ private Q_SLOTS:
         QVERIFY(liked->passwords().isEmpty());
         liked->show();
         QVERIFY(liked->passwords().isEmpty()); // nothing older while the load runs
+        // ...and no word about an empty vault either: the pane stays blank until the list lands.
+        QVERIFY(!liked->detailPane()->emptyTextShown());
+        QVERIFY(!liked->listPane()->addFirstButton()->isVisible());
         QVERIFY(settle(*liked));
         QCOMPARE(shownIds(*liked), (QStringList{"b", "c"}));
         QCOMPARE(liked->selectedId(), QStringLiteral("c")); // kept, as a reload keeps it

@@ -324,8 +324,8 @@ void MusicSplitPage::updateEmptyState() {
     else
         vaultEmpty = true;
     m_detail->setEmptyText(text);
-    // Before the first list has landed an empty model says nothing yet.
-    m_list->setOfferAddFirst(vaultEmpty && m_model->rowCount() == 0 && m_source->loadsLanded() > 0);
+    // An empty model says nothing before its list has landed.
+    m_list->setOfferAddFirst(vaultEmpty && m_model->rowCount() == 0 && !m_source->awaitingRows());
 }
 
 void MusicSplitPage::refreshDetail() {
@@ -351,6 +351,8 @@ void MusicSplitPage::refreshDetail() {
     view.totpCode = m_selected->totpCode();
     view.totpSecondsLeft = m_selected->totpSecondsLeft();
     view.totpBroken = m_selected->totpBroken();
+    // No record while the list is still coming: a blank pane, not a message about the vault.
+    view.pending = view.record.isEmpty() && m_source->awaitingRows();
     m_shown = view;
     m_detail->showView(view);
 }

@@ -294,3 +294,7 @@ void RecordDetailPane::setEmptyText(const QString& text) {
 QString RecordDetailPane::emptyText() const {
     return m_emptyText->text();
 }
+
+bool RecordDetailPane::emptyTextShown() const {
+    return m_view.record.isEmpty() && !m_view.pending;
+}

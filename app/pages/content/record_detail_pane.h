@@ -40,6 +40,8 @@ public:
     // What the pane says while no record is shown ("暂无密码数据" unless the view is filtered).
     void setEmptyText(const QString& text);
     QString emptyText() const;
+    // Whether the empty pane shows its text (a pane waiting for its list shows nothing).
+    bool emptyTextShown() const;
 
     void showView(const DetailView& view);
     // Only the one-time-code chip (the one-second tick).

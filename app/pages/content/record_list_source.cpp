@@ -72,6 +72,7 @@ void RecordListSource::goStale() {
     if (!m_started)
         return;
     m_stale = true;
+    m_rowsLetGo = true;
     ++m_loadGeneration; // a load in flight lands nowhere
     if (m_model->rowCount() == 0 && m_model->selectedId().isNull())
         return;
@@ -121,6 +122,7 @@ void RecordListSource::applyRows(RecordRows rows) {
     const QString selected = at >= 0 ? rows.at(at).id() : QString();
     RecordLoader::releaseLater(m_model->setRows(std::move(rows), selected, at));
     ++m_loadsLanded;
+    m_rowsLetGo = false;
     Q_EMIT selectionChanged();
 }
 

@@ -34,6 +34,9 @@ public:
     void pageShown();
 
     int loadsLanded() const { return m_loadsLanded; }
+    // No list has landed yet, or the rows were let go while hidden and the next list has not
+    // landed: an empty model says nothing about the vault yet.
+    bool awaitingRows() const { return m_loadsLanded == 0 || m_rowsLetGo; }
     // The list holds the current filter's rows with every change applied.
     bool isSettled() const;
 
@@ -76,6 +79,7 @@ private:
 
     bool m_started = false;
     bool m_stale = false;
+    bool m_rowsLetGo = false;
     QString m_keepSelection; // the selection of rows let go while hidden
     bool m_loadScheduled = false;
     quint64 m_loadGeneration = 0;
