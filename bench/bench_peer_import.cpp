@@ -125,8 +125,10 @@ QCoro::Task<int> importFile(QString path) {
     std::shared_ptr<PeerReadout> readout = co_await OffThread::run(read);
     QList<PeerRecord> records = std::move(readout->records);
     OffThread::release(std::move(readout));
-    const RecordStore::PeerImportResult result =
+    RecordStore::PeerImportResult result =
         co_await RecordStore::instance().importPeerRecords(std::move(records), true);
+    // The dialog hands the ids to the undo offer, which lets them go on a worker.
+    OffThread::release(std::make_shared<QStringList>(std::move(result.addedIds)));
     co_return result.imported;
 }
 

@@ -2,7 +2,9 @@
 #include "core/peers/csv_reader.h"
 #include "core/peers/peer_duplicates.h"
 #include "core/peers/peer_import.h"
+#include "core/peers/peer_times.h"
 #include "core/peers/text_decoding.h"
+#include "support/env_override.h"
 #include "support/test_files.h"
 #include "support/zip_builder.h"
 
@@ -432,6 +434,54 @@ private Q_SLOTS:
         b.name = QStringLiteral("a");
         b.account = QStringLiteral("b");
         QVERIFY(PeerDuplicates::key(a) != PeerDuplicates::key(b));
+    }
+
+    // The stored time is the local wall clock Qt's conversion gives, across daylight saving changes
+    // (Lord Howe's is half an hour), for instants with milliseconds or another offset, and where Qt
+    // converts by rules of its own (before 1970, after 2038).
+    void storedTimeIsTheLocalWallClock_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("expected"); // "": whatever Qt gives
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+        };
+        QTest::newRow("before spring forward")
+            << QByteArray("Europe/Berlin") << utc(2024, 3, 31, 0, 59, 59) << "2024-03-31 01:59:59";
+        QTest::newRow("after spring forward")
+            << QByteArray("Europe/Berlin") << utc(2024, 3, 31, 1, 0, 0) << "2024-03-31 03:00:00";
+        QTest::newRow("first of the doubled hour")
+            << QByteArray("Europe/Berlin") << utc(2024, 10, 27, 0, 30, 0) << "2024-10-27 02:30:00";
+        QTest::newRow("second of the doubled hour")
+            << QByteArray("Europe/Berlin") << utc(2024, 10, 27, 1, 30, 0) << "2024-10-27 02:30:00";
+        QTest::newRow("half-hour change, before")
+            << QByteArray("Australia/Lord_Howe") << utc(2024, 4, 6, 14, 59, 59) << "2024-04-07 01:59:59";
+        QTest::newRow("half-hour change, after")
+            << QByteArray("Australia/Lord_Howe") << utc(2024, 4, 6, 15, 0, 0) << "2024-04-07 01:30:00";
+        QTest::newRow("milliseconds dropped")
+            << QByteArray("UTC") << utc(2024, 5, 1, 12, 34, 56, 999) << "2024-05-01 12:34:56";
+        QTest::newRow("another offset")
+            << QByteArray("Europe/Berlin")
+            << QDateTime(QDate(2024, 7, 1), QTime(10, 0), Qt::OffsetFromUTC, 3600) << "2024-07-01 11:00:00";
+        QTest::newRow("local already")
+            << QByteArray("Europe/Berlin") << QDateTime(QDate(2024, 7, 1), QTime(10, 0), Qt::LocalTime)
+            << "2024-07-01 10:00:00";
+        QTest::newRow("before 1970") << QByteArray("Europe/Berlin") << utc(1969, 7, 20, 20, 17, 40, 500)
+                                     << "";
+        QTest::newRow("after 2038") << QByteArray("Europe/Berlin") << utc(2100, 7, 1, 0, 0, 0) << "";
+        QTest::newRow("invalid") << QByteArray("Europe/Berlin") << QDateTime() << "";
+    }
+
+    void storedTimeIsTheLocalWallClock() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, time);
+        QFETCH(QString, expected);
+        const EnvOverride tz("TZ", zone);
+        PeerTimes::beginStoring();
+        const QString stored = PeerTimes::toStored(time);
+        QCOMPARE(stored, time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (!expected.isEmpty())
+            QCOMPARE(stored, expected);
     }
 };
 

@@ -1,6 +1,7 @@
 // Other password managers' files through the record page: the step dialog from the "more" menu, what
-// lands in the vault, duplicates, cancelling, taking an import back (spreadsheet imports too lie in
-// tst_spreadsheet_exchange), and the export for other programs.
+// lands in the vault, duplicates, cancelling, taking an import back (a spreadsheet import through the
+// window's menu too; the rest of spreadsheet imports lies in tst_spreadsheet_exchange), and the export
+// for other programs.
 #include "base/clock.h"
 #include "core/backup/vault_backups.h"
 #include "core/category_provider.h"
@@ -8,13 +9,17 @@
 #include "core/peers/peer_import.h"
 #include "core/peers/peer_times.h"
 #include "core/records/import_undo.h"
+#include "core/records/record_loader.h"
 #include "core/records/record_store.h"
+#include "core/spreadsheet_exchange.h"
 #include "desktop/file_dialogs.h"
 #include "pages/content/category_tab_strip.h"
 #include "pages/content/music_split_page.h"
 #include "pages/content/page_toast.h"
 #include "pages/content/peer_export_dialog.h"
 #include "pages/content/peer_import_dialog.h"
+#include "pages/content/record_list_model.h"
+#include "pages/home.h"
 #include "utils/crypto_util.h"
 #include "utils/device_key.h"
 #include "widgets/dialog_frame.h"
@@ -197,6 +202,40 @@ private Q_SLOTS:
         QCOMPARE(page->selectedId(), QStringLiteral("%1_0").arg(now));
     }
 
+    // An import makes a shown list load once, whatever filter it showed: the store's announcement
+    // and the switch to all records are one load, which selects the first new record.
+    void anImportLoadsTheListOnce_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("all records") << "all"
+                                     << "";
+        QTest::newRow("another category, searching") << "cat_work"
+                                                     << "zzz";
+    }
+
+    void anImportLoadsTheListOnce() {
+        QFETCH(QString, category);
+        QFETCH(QString, search);
+        addRecord("a", "A", "pw-a");
+        CategoryProvider::instance().setSelectedCategoryId(category);
+        CategoryProvider::instance().setSearchQuery(search);
+        auto page = openPage();
+        PeerImportDialog* dialog = openDialog(*page, writeFile("once.csv", kChromeCsv));
+        QVERIFY(dialog && dialog->readout());
+        const int queries = RecordLoader::queriesRun();
+        const int landed = page->loadsLanded();
+        await(dialog->runImport());
+        QVERIFY(settle(*page));
+        QCOMPARE(RecordLoader::queriesRun() - queries, 1);
+        QCOMPARE(page->loadsLanded() - landed, 1);
+        QCOMPARE(page->model()->rowCount(), 4);
+        const QString first =
+            RawDb::query(db(), "SELECT id FROM password WHERE id <> 'a' ORDER BY rowid LIMIT 1")[0]
+                .value("id")
+                .toString();
+        QCOMPARE(page->selectedId(), first);
+    }
+
     // Every field as the peer gives it, and what is left out said in the preview.
     void bitwardenFieldsAndSkips() {
         auto page = openPage();
@@ -298,6 +337,40 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return toastText(*page).startsWith(QStringLiteral("已撤销导入")); }));
         QCOMPARE(toastText(*page), QStringLiteral("已撤销导入，移除 3 条记录"));
         QCOMPARE(rows(), before);
+    }
+
+    // The spreadsheet import of the window's record page offers the same undo; pressed, every record
+    // is as before the import, byte for byte.
+    void spreadsheetImportThroughTheWindowCanBeTakenBack() {
+        addRecord("a", "A", "pw-a");
+        addRecord("b", "B", "pw-b");
+        const QList<QVariantMap> before = rows();
+        const QString workbook = m_files.filePath("book.xlsx");
+        await(SpreadsheetExchange::writeTemplate(workbook)); // its header and one sample record
+        CategoryProvider::instance().setTabIndex(0);
+        HomePage home;
+        home.resize(1000, 700);
+        home.show();
+        auto* page = qobject_cast<MusicSplitPage*>(home.page(0));
+        QVERIFY(page && settle(*page));
+        QAction* entry = nullptr;
+        for (QAction* action : page->tabStrip()->moreMenu()->actions()) {
+            if (action->text() == QStringLiteral("从 Excel 导入"))
+                entry = action;
+        }
+        QVERIFY(entry);
+        FileDialogs::setNextFileName(workbook);
+        entry->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return toastText(*page) == QStringLiteral("成功导入 1 条记录"); }));
+        QCOMPARE(rows().size(), 3);
+        PageToast* toast = PageToast::current(page);
+        QCOMPARE(toast->actionLabel(), ImportUndo::kLabel);
+        QTest::mouseClick(toast, Qt::LeftButton, {}, toast->actionRect().center());
+        QVERIFY(QTest::qWaitFor([&] { return toastText(*page).startsWith(QStringLiteral("已撤销导入")); }));
+        QCOMPARE(toastText(*page), QStringLiteral("已撤销导入，移除 1 条记录"));
+        QCOMPARE(rows(), before);
+        QVERIFY(settle(*page));
+        QCOMPARE(page->model()->rowCount(), 2);
     }
 
     // After any other change the offer is gone: the button goes, and an undo made before refuses.

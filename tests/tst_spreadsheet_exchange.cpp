@@ -5,6 +5,8 @@
 #include "core/database/db_helper.h"
 #include "core/export_rows.h"
 #include "core/records/import_undo.h"
+#include "core/records/record_import_sql.h"
+#include "core/records/record_store.h"
 #include "core/spreadsheet_exchange.h"
 #include "core/xlsx/xlsx_reader.h"
 #include "core/xlsx/xlsx_writer.h"
@@ -482,17 +484,16 @@ private Q_SLOTS:
         QCOMPARE(exported, expected);
 
         // Beyond SQLite's sort memory, and all rows tie: their order is whatever SQLite's sort gives.
-        QList<DBHelper::ImportEntry> many;
+        QList<SqlStatement> many;
         for (int i = 0; i < 1500; ++i) {
-            many << DBHelper::ImportEntry{{},
-                                          {{"id", QStringLiteral("big%1").arg((i * 7919) % 1500)},
-                                           {"name", QStringLiteral("big %1").arg(i)},
-                                           {"account", ""},
-                                           {"password", ""},
-                                           {"notes", QString(2000, QChar(u'注'))},
-                                           {"updateTime", "2023-01-01 00:00:00"}}};
+            RecordImportSql::Row row;
+            row.id = QStringLiteral("big%1").arg((i * 7919) % 1500);
+            row.name = QStringLiteral("big %1").arg(i);
+            row.notes = QString(2000, QChar(u'注'));
+            row.createdTime = row.updateTime = QStringLiteral("2023-01-01 00:00:00");
+            many << RecordImportSql::insert(row);
         }
-        await(DBHelper::insertImportBatch(many));
+        await(RecordStore::instance().writeBatch(many));
         QStringList recordListNames;
         for (const QVariantMap& r : await(DBHelper::getAllPasswords()))
             recordListNames << r["name"].toString();

@@ -435,19 +435,6 @@ SqlStatement DBHelper::importCategoryStatement(const QVariantMap& category) {
     return {insert.sql, insert.args};
 }
 
-QCoro::Task<qint64> DBHelper::insertImportBatch(QList<ImportEntry> entries) {
-    QList<SqlStatement> statements;
-    for (const ImportEntry& entry : entries) {
-        for (const QVariantMap& category : entry.categories)
-            statements << importCategoryStatement(category);
-        const InsertSql insert = insertOrReplace(QStringLiteral("password"), _prepareDataForDb(entry.record));
-        statements << SqlStatement{insert.sql, insert.args};
-    }
-    Database* db = co_await database();
-    co_await db->transaction(std::move(statements));
-    co_return entries.size();
-}
-
 QCoro::Task<QList<QVariantMap>> DBHelper::getAllCategories() {
     auto job = [](SqliteConnection& db) {
         return db.query(

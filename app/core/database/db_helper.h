@@ -64,14 +64,6 @@ public:
     static QCoro::Task<QStringList> getPasswordIds();
     static QCoro::Task<QStringList> getCategoryIds();
 
-    // One entry of an import batch: the categories its record needs first, then the record.
-    struct ImportEntry {
-        QList<QVariantMap> categories;
-        QVariantMap record;
-    };
-    // Stores the entries in one transaction, each row as insertCategory and insertPassword would:
-    // all of them or, on failure, none. Returns the number of records stored.
-    static QCoro::Task<qint64> insertImportBatch(QList<ImportEntry> entries);
     // The statement that stores one category an import creates, for Database::transaction; safe on
     // any thread.
     static SqlStatement importCategoryStatement(const QVariantMap& category);

@@ -1,6 +1,10 @@
 #include "core/peers/peer_times.h"
 
+#include "desktop/local_clock.h"
+
 #include <QtEndian>
+
+#include <limits>
 
 namespace {
 // Before this (or far in the future) a number is not taken for a time: guards against fields that
@@ -60,5 +64,19 @@ QString PeerTimes::toKeePass(const QDateTime& time) {
 }
 
 QString PeerTimes::toStored(const QDateTime& time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    if (time.timeSpec() == Qt::LocalTime || !time.isValid())
+        return time.toString(format);
+    // The fields Qt's conversion would give, without its round trip through mktime; outside 1970 to
+    // 2038 Qt has rules of its own, so it converts those itself.
+    const qint64 seconds = time.toSecsSinceEpoch();
+    LocalClock::Fields f;
+    if (seconds < 0 || seconds > std::numeric_limits<qint32>::max() || !LocalClock::fields(seconds, &f))
+        return time.toLocalTime().toString(format);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute,
+                             f.second);
+}
+
+void PeerTimes::beginStoring() {
+    LocalClock::refreshZone();
 }

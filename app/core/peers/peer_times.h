@@ -17,6 +17,8 @@ QDateTime parseKeePass(QStringView text);
 // ISO 8601 in UTC with a "Z", as KeePass writes it.
 QString toKeePass(const QDateTime& time);
 
-// The local time as the vault's records store it: YYYY-MM-DD HH:MM:SS.
+// The local time as the vault's records store it: YYYY-MM-DD HH:MM:SS. beginStoring reads the
+// system's zone again; call it before a run of toStored (once per batch).
 QString toStored(const QDateTime& time);
+void beginStoring();
 } // namespace PeerTimes

@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <memory>
+
 // What one import added, to take back until the vault changes again: any later change (an edit, a
 // delete, another import, a category, a restore) raises the data version and the offer is gone, so
 // an undo never removes a record the user has touched since.
@@ -12,7 +14,7 @@ public:
     // Made once the import has announced its records: the current data version is the import's.
     explicit ImportUndo(QStringList addedIds);
 
-    const QStringList& ids() const { return m_ids; }
+    const QStringList& ids() const;
     bool available() const;
     // Removes exactly the added records and returns how many were there. Fails when the offer is
     // gone.
@@ -21,6 +23,8 @@ public:
     inline static const QString kLabel = QStringLiteral("撤销导入");
 
 private:
-    QStringList m_ids;
+    // Shared by the copies; the last one lets the list go on a worker (a large import's ids take
+    // longer than a frame to free).
+    std::shared_ptr<const QStringList> m_ids;
     int m_dataVersion = -1;
 };

@@ -103,6 +103,7 @@ PeerBatch preparePeerBatch(PeerPlan& plan, const BulkKey* key, qsizetype begin, 
         nextNonce += CryptoUtil::kNonceLength;
         return sealed;
     };
+    PeerTimes::beginStoring();
     const qint64 nowMs = Clock::currentMSecsSinceEpoch();
     const QString millis = QString::number(nowMs);
     const QString now = PeerTimes::toStored(QDateTime::fromMSecsSinceEpoch(nowMs));

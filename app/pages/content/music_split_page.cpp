@@ -279,6 +279,13 @@ void MusicSplitPage::selectRecord(const QString& id) {
     _updateDecryptedPassword();
 }
 
+void MusicSplitPage::selectWhenListed(const QString& id) {
+    if (m_source->isSettled() && m_model->indexOfId(id) >= 0)
+        selectRecord(id);
+    else
+        m_source->selectOnNextLoad(id);
+}
+
 void MusicSplitPage::revealWhenShown(const QString& id) {
     m_pendingReveal = id;
     // An edited record is in the list already; it is brought into view again once its change has

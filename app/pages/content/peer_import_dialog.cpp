@@ -318,14 +318,8 @@ QCoro::Task<void> PeerImportDialog::runImport() {
         CategoryProvider& state = CategoryProvider::instance();
         state.setSelectedCategoryId(CategoryProvider::kAllCategories);
         state.setSearchQuery(QString());
-        // A load the store's announcement scheduled may overtake this one (only the latest lands):
-        // load again until the list holds the new records.
-        const QString first = result.addedIds.first();
-        for (int attempt = 0; attempt < 3 && page && page->model()->indexOfId(first) < 0; ++attempt)
-            co_await page->_loadPasswordsFromDB();
-        if (!page)
-            co_return;
-        page->selectRecord(first);
+        // The store's announcement already asked every shown list to load once; that load selects it.
+        page->selectWhenListed(result.addedIds.first());
     }
     ImportUndoToast::show(page, summary(result), result.failure.has_value(), ImportUndo(result.addedIds));
 }

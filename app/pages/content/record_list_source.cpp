@@ -110,15 +110,24 @@ QCoro::Task<void> RecordListSource::load(QString categoryId, QString query) {
     }
     self->m_stale = false;
     self->m_landed = {categoryId, query, generation};
-    self->applyRows(std::move(outcome->rows));
+    self->applyRows(std::move(outcome->rows), generation);
 }
 
-void RecordListSource::applyRows(RecordRows rows) {
+void RecordListSource::selectOnNextLoad(const QString& id) {
+    m_selectOnLoad = id;
+    m_selectOnLoadAfter = m_loadGeneration;
+}
+
+void RecordListSource::applyRows(RecordRows rows, quint64 generation) {
+    int at = -1;
+    if (!m_selectOnLoad.isNull() && generation > m_selectOnLoadAfter)
+        at = RecordLogic::indexOfId(rows, std::exchange(m_selectOnLoad, QString()));
     QString keep = m_model->selectedId();
     if (keep.isNull())
         keep = std::exchange(m_keepSelection, QString());
     m_keepSelection.clear();
-    const int at = RecordLogic::selectionAfterLoad(rows, keep);
+    if (at < 0)
+        at = RecordLogic::selectionAfterLoad(rows, keep);
     const QString selected = at >= 0 ? rows.at(at).id() : QString();
     RecordLoader::releaseLater(m_model->setRows(std::move(rows), selected, at));
     ++m_loadsLanded;

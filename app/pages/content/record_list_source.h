@@ -28,6 +28,9 @@ public:
     // or was replaced.
     QCoro::Task<void> load(QString categoryId, QString query);
     QCoro::Task<void> loadCurrent();
+    // The first list asked for after this call selects id when it holds it (an import's first new
+    // record), so the import needs no load of its own.
+    void selectOnNextLoad(const QString& id);
     // Starts following the shared state (after the page was built).
     void start();
     // The page was shown: a list that went stale while hidden loads now.
@@ -64,7 +67,7 @@ private:
     void onRecordsReplaced();
     void scheduleLoad();
     void goStale();
-    void applyRows(RecordRows rows);
+    void applyRows(RecordRows rows, quint64 generation);
     QCoro::Task<void> patch(QString id);
     void applyPatch(const QString& id, const std::optional<RecordRow>& row);
     void deferPatch(const QString& id);
@@ -81,6 +84,8 @@ private:
     bool m_stale = false;
     bool m_rowsLetGo = false;
     QString m_keepSelection; // the selection of rows let go while hidden
+    QString m_selectOnLoad;
+    quint64 m_selectOnLoadAfter = 0; // the generation asked before it
     bool m_loadScheduled = false;
     quint64 m_loadGeneration = 0;
     int m_loadsLanded = 0;
