@@ -360,9 +360,12 @@ private Q_SLOTS:
         }
         QVERIFY(entry);
         FileDialogs::setNextFileName(workbook);
+        const int queries = RecordLoader::queriesRun();
         entry->trigger();
         QVERIFY(QTest::qWaitFor([&] { return toastText(*page) == QStringLiteral("成功导入 1 条记录"); }));
         QCOMPARE(rows().size(), 3);
+        QVERIFY(settle(*page));
+        QCOMPARE(RecordLoader::queriesRun() - queries, 1); // the list is read once
         PageToast* toast = PageToast::current(page);
         QCOMPARE(toast->actionLabel(), ImportUndo::kLabel);
         QTest::mouseClick(toast, Qt::LeftButton, {}, toast->actionRect().center());

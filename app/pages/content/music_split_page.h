@@ -70,8 +70,6 @@ public:
     void selectRecord(const QString& id);
     // Selects id once the list holds it: now when it does, else with the load already asked for.
     void selectWhenListed(const QString& id);
-    // Selects the record and scrolls to it once the list shows it as written (a new record's row
-    // arrives after its write, an edited one may move).
     // Brings a record just written into view once its row is listed; the selection stays as it is.
     void revealWhenShown(const QString& id);
     void setPasswordVisible(bool visible);

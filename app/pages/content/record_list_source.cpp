@@ -63,6 +63,9 @@ void RecordListSource::scheduleLoad() {
         return;
     m_loadScheduled = true;
     QTimer::singleShot(0, this, [this] {
+        // A load of the current filter asked for meanwhile covered it.
+        if (!m_loadScheduled)
+            return;
         m_loadScheduled = false;
         loadCurrent();
     });
@@ -84,6 +87,7 @@ void RecordListSource::goStale() {
 }
 
 QCoro::Task<void> RecordListSource::loadCurrent() {
+    m_loadScheduled = false; // this load covers one that was waiting for its turn
     const CategoryProvider& state = CategoryProvider::instance();
     co_await load(state.selectedCategoryId(), state.searchQuery());
 }

@@ -54,9 +54,11 @@ QHash<QString, QString> categoryNamesById() {
     return names;
 }
 
-// Reloads the page's records and tells every other page, whatever the import's outcome: rows stored
-// before a failure are in the vault too. Returns the reload's failure.
+// Tells every page and reloads this one's records, whatever the import's outcome: rows stored
+// before a failure are in the vault too. Told first, the page's own reload is the one its list was
+// about to ask for. Returns the reload's failure.
 QCoro::Task<std::optional<QString>> refreshAfterImport(const SpreadsheetActions::Host& host) {
+    RecordStore::instance().announceReplaced();
     std::optional<QString> failure;
     if (host.widget && host.reload) {
         try {
@@ -65,7 +67,6 @@ QCoro::Task<std::optional<QString>> refreshAfterImport(const SpreadsheetActions:
             failure = errorText(e);
         }
     }
-    RecordStore::instance().announceReplaced();
     co_return failure;
 }
 
