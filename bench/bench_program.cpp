@@ -476,12 +476,15 @@ int main(int argc, char* argv[]) {
     QList<int> counts;
     int rounds = 3;
     bool fillOnly = false;
+    bool withoutPeer = false; // KeePassXC needs minutes and gigabytes for a million entries
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--rounds") && i + 1 < args.size())
             rounds = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--fill-only"))
             fillOnly = true;
+        else if (args.at(i) == QLatin1String("--without-peer"))
+            withoutPeer = true;
         else
             counts << args.at(i).toInt();
     }
@@ -491,7 +494,8 @@ int main(int argc, char* argv[]) {
         std::printf("lockwren_under_test is not beside this program: build with the tests on\n");
         return 1;
     }
-    const bool havePeer = !QStandardPaths::findExecutable(QStringLiteral("keepassxc")).isEmpty() &&
+    const bool havePeer = !withoutPeer &&
+                          !QStandardPaths::findExecutable(QStringLiteral("keepassxc")).isEmpty() &&
                           !QStandardPaths::findExecutable(QStringLiteral("keepassxc-cli")).isEmpty();
     Console::setSink([](const QString&) {});
 
@@ -596,7 +600,8 @@ int main(int argc, char* argv[]) {
             printFigure("KeePassXC: start to its unlocked window (decryption time 100 ms)", shown, "ms");
             printFigure("KeePassXC: resident memory after start", memory, "MiB");
         } else if (count > 0) {
-            std::printf("  (KeePassXC not measured: keepassxc and keepassxc-cli are needed)\n");
+            std::printf(withoutPeer ? "  (KeePassXC not measured: --without-peer)\n"
+                                    : "  (KeePassXC not measured: keepassxc and keepassxc-cli are needed)\n");
         }
         std::fflush(stdout);
     }

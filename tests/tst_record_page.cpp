@@ -17,6 +17,7 @@
 #include "pages/content/record_detail_pane.h"
 #include "pages/content/record_list_model.h"
 #include "pages/content/record_list_pane.h"
+#include "pages/content/record_list_source.h"
 #include "pages/content/record_list_view.h"
 #include "pages/content/record_row_delegate.h"
 #include "pages/content/site_avatar_view.h"
@@ -1331,6 +1332,38 @@ private Q_SLOTS:
         QVERIFY(settle(*liked));
         QCOMPARE(shownIds(*liked), (QStringList{"b", "c"}));
         QCOMPARE(liked->selectedId(), QStringLiteral("c")); // kept, as a reload keeps it
+    }
+
+    // A long list shows its top first, selected, and then the whole; nothing is renumbered from the
+    // top alone.
+    void aLongListShowsItsHeadFirst() {
+        QStringList values;
+        for (int i = 0; i < 450; ++i)
+            values << QStringLiteral("('r%1', 'Name %1', 'acc', '', %1, '2024-01-01 10:00:00')")
+                          .arg(i, 3, 10, QLatin1Char('0'));
+        RawDb::execute(
+            path, {"INSERT INTO password (id, name, account, password, sort_order, update_time) VALUES " +
+                   values.join(',')});
+        auto page = std::make_unique<MusicSplitPage>();
+        page->resize(1000, 700);
+        QList<int> shownRows;
+        QList<bool> headOnly;
+        connect(page->model(), &QAbstractItemModel::modelReset, page.get(), [&] {
+            shownRows << page->model()->rowCount();
+            headOnly << page->source()->showsHeadOnly();
+            if (page->source()->showsHeadOnly())
+                page->_onReorder("r000", 5); // refused: the rows beyond are not known yet
+        });
+        page->show();
+        QVERIFY(settle(*page));
+        QCOMPARE(shownRows, (QList<int>{200, 450}));
+        QCOMPARE(headOnly, (QList<bool>{true, false}));
+        QCOMPARE(page->selectedId(), QStringLiteral("r000"));
+        QCOMPARE(shownIds(*page).mid(0, 3), (QStringList{"r000", "r001", "r002"}));
+        QCOMPARE(RawDb::query(path, "SELECT sort_order FROM password WHERE id = 'r000'")[0]
+                     .value("sort_order")
+                     .toInt(),
+                 0);
     }
 
     void pagesShareOneQueryForOneView() {

@@ -147,6 +147,14 @@ void RecordLoader::releaseLater(RecordRows rows) {
     });
 }
 
+QCoro::Task<RecordRows> RecordLoader::readHead(RecordQuery query, int count) {
+    Database* db = co_await DBHelper::database();
+    query.sql += QStringLiteral(" LIMIT ?");
+    query.args << count;
+    auto job = [query](SqliteConnection& connection) { return readRecordRows(connection, query); };
+    co_return co_await db->run(job);
+}
+
 int RecordLoader::queriesRun() {
     return g_run.load();
 }

@@ -2,6 +2,7 @@
 
 #include "core/records/record_row.h"
 
+#include <QCoroTask>
 #include <QFuture>
 
 #include <memory>
@@ -28,6 +29,10 @@ public:
     // none when the load was skipped because nobody wanted it any more; callers also drop results of
     // loads their newer ones replaced.
     QFuture<std::optional<Outcome>> load(const RecordQuery& query, int dataVersion);
+
+    // The first count rows of the query's list, read at once (not shared, never skipped): what a
+    // page shows while a long list is still being read.
+    static QCoro::Task<RecordRows> readHead(RecordQuery query, int count);
 
     // Hands a list to a worker thread to be freed there (a large list takes a while to free).
     static void releaseLater(RecordRows rows);

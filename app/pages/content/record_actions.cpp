@@ -237,8 +237,9 @@ QCoro::Task<void> RecordActions::reorder(QString id, int gap) {
     RecordListSource* source = m_page->source();
     RecordListPane* list = m_page->listPane();
     RecordListModel* model = m_page->model();
-    // One renumbering at a time; the drag carries its record's id, not a row number.
-    if (source->reorderBusy())
+    // One renumbering at a time; the drag carries its record's id, not a row number. A list showing
+    // only its head cannot be renumbered until the whole has landed.
+    if (source->reorderBusy() || source->showsHeadOnly())
         co_return;
     const int from = model->indexOfId(id);
     if (from < 0)

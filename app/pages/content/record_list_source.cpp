@@ -9,6 +9,11 @@
 
 #include <QTimer>
 
+namespace {
+// Rows a page shows before a long list has landed: more than a window holds.
+constexpr int kHeadRows = 200;
+} // namespace
+
 RecordListSource::RecordListSource(bool likedOnly, RecordListModel* model, QWidget* page)
     : QObject(page), m_likedOnly(likedOnly), m_model(model), m_page(page) {
     const CategoryProvider& state = CategoryProvider::instance();
@@ -76,6 +81,7 @@ void RecordListSource::goStale() {
         return;
     m_stale = true;
     m_rowsLetGo = true;
+    m_headOnly = false;
     ++m_loadGeneration; // a load in flight lands nowhere
     if (m_model->rowCount() == 0 && m_model->selectedId().isNull())
         return;
@@ -96,8 +102,11 @@ QCoro::Task<void> RecordListSource::load(QString categoryId, QString query) {
     QPointer<RecordListSource> self(this);
     const quint64 generation = ++m_loadGeneration;
     const int dataVersion = CategoryProvider::instance().dataVersion();
-    const QFuture<std::optional<RecordLoader::Outcome>> future =
-        m_loader.load(buildRecordQuery(m_likedOnly, categoryId, query), dataVersion);
+    const RecordQuery recordQuery = buildRecordQuery(m_likedOnly, categoryId, query);
+    // A page with nothing on screen yet shows the top of a long list while the whole is read.
+    if (m_model->rowCount() == 0 && awaitingRows())
+        showHead(recordQuery, generation);
+    const QFuture<std::optional<RecordLoader::Outcome>> future = m_loader.load(recordQuery, dataVersion);
     std::optional<RecordLoader::Outcome> outcome = co_await future;
     // Only the latest load of the page lands.
     if (!self || generation != self->m_loadGeneration || !outcome)
@@ -117,6 +126,35 @@ QCoro::Task<void> RecordListSource::load(QString categoryId, QString query) {
     self->applyRows(std::move(outcome->rows), generation);
 }
 
+QCoro::Task<void> RecordListSource::showHead(RecordQuery query, quint64 generation) {
+    QPointer<RecordListSource> self(this);
+    RecordRows head;
+    try {
+        head = co_await RecordLoader::readHead(std::move(query), kHeadRows);
+    } catch (const std::exception&) {
+        co_return; // the whole list's load says what went wrong
+    }
+    // Only while its load is the latest and has not landed, on an empty list; a shorter head is
+    // the whole list, which lands with the load.
+    if (!self || generation != self->m_loadGeneration || self->m_landed.generation == generation ||
+        self->m_reorderBusy || self->m_model->rowCount() > 0 || head.size() < kHeadRows ||
+        !self->m_selectOnLoad.isNull())
+        co_return;
+    self->applyHead(std::move(head));
+}
+
+void RecordListSource::applyHead(RecordRows head) {
+    const QString keep = m_model->selectedId().isNull() ? m_keepSelection : m_model->selectedId();
+    const int at = RecordLogic::selectionAfterLoad(head, keep);
+    // A record to keep selected that lies beyond the head waits for the whole list.
+    if (!keep.isNull() && (at < 0 || head.at(at).id() != keep))
+        return;
+    const QString selected = at >= 0 ? head.at(at).id() : QString();
+    m_headOnly = true;
+    RecordLoader::releaseLater(m_model->setRows(std::move(head), selected, at));
+    Q_EMIT selectionChanged();
+}
+
 void RecordListSource::selectOnNextLoad(const QString& id) {
     m_selectOnLoad = id;
     m_selectOnLoadAfter = m_loadGeneration;
@@ -133,6 +171,7 @@ void RecordListSource::applyRows(RecordRows rows, quint64 generation) {
     if (at < 0)
         at = RecordLogic::selectionAfterLoad(rows, keep);
     const QString selected = at >= 0 ? rows.at(at).id() : QString();
+    m_headOnly = false;
     RecordLoader::releaseLater(m_model->setRows(std::move(rows), selected, at));
     ++m_loadsLanded;
     m_rowsLetGo = false;

@@ -40,6 +40,9 @@ public:
     // No list has landed yet, or the rows were let go while hidden and the next list has not
     // landed: an empty model says nothing about the vault yet.
     bool awaitingRows() const { return m_loadsLanded == 0 || m_rowsLetGo; }
+    // The list shows only the first rows of a long list whose whole has not landed yet: nothing
+    // may be worked out from it for the rows beyond (a reorder renumbers the whole view).
+    bool showsHeadOnly() const { return m_headOnly; }
     // The list holds the current filter's rows with every change applied.
     bool isSettled() const;
 
@@ -68,6 +71,8 @@ private:
     void scheduleLoad();
     void goStale();
     void applyRows(RecordRows rows, quint64 generation);
+    void applyHead(RecordRows head);
+    QCoro::Task<void> showHead(RecordQuery query, quint64 generation);
     QCoro::Task<void> patch(QString id);
     void applyPatch(const QString& id, const std::optional<RecordRow>& row);
     void deferPatch(const QString& id);
@@ -83,6 +88,7 @@ private:
     bool m_started = false;
     bool m_stale = false;
     bool m_rowsLetGo = false;
+    bool m_headOnly = false;
     QString m_keepSelection; // the selection of rows let go while hidden
     QString m_selectOnLoad;
     quint64 m_selectOnLoadAfter = 0; // the generation asked before it
