@@ -107,6 +107,8 @@ private Q_SLOTS:
         RunningProgram program;
         QVERIFY2(program.start(), qPrintable(program.output()));
         QCOMPARE(program.command(QStringLiteral("wait 行 00000 20000")), QStringLiteral("ok"));
+        // The top of the list shows first; End reaches the last row once the whole has landed.
+        QTRY_COMPARE_WITH_TIMEOUT(program.command(QStringLiteral("settled")), QStringLiteral("1"), 20000);
         QVERIFY(!anyContains(program.command(QStringLiteral("texts")).split(QLatin1Char('\t')),
                              QStringLiteral("行 05999")));
         QCOMPARE(program.command(QStringLiteral("click 行 00000")), QStringLiteral("ok"));
