@@ -32,7 +32,7 @@ private Q_SLOTS:
         QVERIFY(texts(program).contains(QStringLiteral("确定删除分类 \"其他\" ?")));
         QCOMPARE(program.command(QStringLiteral("click 删除")), QStringLiteral("ok"));
         QTRY_VERIFY(!texts(program).contains(QStringLiteral("删除分类 其他")));
-        QVERIFY(texts(program).contains(QStringLiteral("删除分类 工作")));
+        QTRY_VERIFY(texts(program).contains(QStringLiteral("删除分类 工作")));
 
         // A click on a card shows the record list.
         QCOMPARE(program.command(QStringLiteral("click 工作")), QStringLiteral("ok"));

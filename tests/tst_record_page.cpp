@@ -1344,10 +1344,11 @@ private Q_SLOTS:
         RawDb::execute(
             path, {"INSERT INTO password (id, name, account, password, sort_order, update_time) VALUES " +
                    values.join(',')});
-        auto page = std::make_unique<MusicSplitPage>();
-        page->resize(1000, 700);
+        // Declared before the page: its end resets the model once more.
         QList<int> shownRows;
         QList<bool> headOnly;
+        auto page = std::make_unique<MusicSplitPage>();
+        page->resize(1000, 700);
         connect(page->model(), &QAbstractItemModel::modelReset, page.get(), [&] {
             shownRows << page->model()->rowCount();
             headOnly << page->source()->showsHeadOnly();
