@@ -103,9 +103,14 @@ QCoro::Task<void> RecordListSource::load(QString categoryId, QString query) {
     const quint64 generation = ++m_loadGeneration;
     const int dataVersion = CategoryProvider::instance().dataVersion();
     const RecordQuery recordQuery = buildRecordQuery(m_likedOnly, categoryId, query);
-    // A page with nothing on screen yet shows the top of a long list while the whole is read.
-    if (m_model->rowCount() == 0 && awaitingRows())
-        showHead(recordQuery, generation);
+    // A page with nothing on screen yet shows the top of a long list while the whole is read. The
+    // whole is asked for once the top landed: the selected record's read, which its landing asks
+    // for, then comes before it on the database thread.
+    if (m_model->rowCount() == 0 && awaitingRows()) {
+        co_await showHead(recordQuery, generation);
+        if (!self || generation != self->m_loadGeneration)
+            co_return;
+    }
     const QFuture<std::optional<RecordLoader::Outcome>> future = m_loader.load(recordQuery, dataVersion);
     std::optional<RecordLoader::Outcome> outcome = co_await future;
     // Only the latest load of the page lands.
