@@ -147,6 +147,11 @@ void RecordLoader::releaseLater(RecordRows rows) {
     });
 }
 
+bool RecordLoader::isHeld(const RecordQuery& query, int dataVersion) {
+    const std::shared_ptr<Shared> shared = findPending(query, dataVersion);
+    return shared && shared->interested.load() > 0;
+}
+
 QCoro::Task<RecordRows> RecordLoader::readHead(RecordQuery query, int count) {
     Database* db = co_await DBHelper::database();
     query.sql += QStringLiteral(" LIMIT ?");

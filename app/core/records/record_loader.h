@@ -33,6 +33,9 @@ public:
     // The first count rows of the query's list, read at once (not shared, never skipped): what a
     // page shows while a long list is still being read.
     static QCoro::Task<RecordRows> readHead(RecordQuery query, int count);
+    // Whether another page holds a load of this query at this data version (running or ended),
+    // which a new load joins.
+    static bool isHeld(const RecordQuery& query, int dataVersion);
 
     // Hands a list to a worker thread to be freed there (a large list takes a while to free).
     static void releaseLater(RecordRows rows);

@@ -106,7 +106,8 @@ QCoro::Task<void> RecordListSource::load(QString categoryId, QString query) {
     // A page with nothing on screen yet shows the top of a long list while the whole is read. The
     // whole is asked for once the top landed: the selected record's read, which its landing asks
     // for, then comes before it on the database thread.
-    if (m_model->rowCount() == 0 && awaitingRows()) {
+    // A list another page holds already lands at once.
+    if (m_model->rowCount() == 0 && awaitingRows() && !RecordLoader::isHeld(recordQuery, dataVersion)) {
         co_await showHead(recordQuery, generation);
         if (!self || generation != self->m_loadGeneration)
             co_return;
