@@ -103,10 +103,10 @@ QCoro::Task<void> RecordListSource::load(QString categoryId, QString query) {
     const quint64 generation = ++m_loadGeneration;
     const int dataVersion = CategoryProvider::instance().dataVersion();
     const RecordQuery recordQuery = buildRecordQuery(m_likedOnly, categoryId, query);
-    // A page with nothing on screen yet shows the top of a long list while the whole is read. The
-    // whole is asked for once the top landed: the selected record's read, which its landing asks
-    // for, then comes before it on the database thread.
-    // A list another page holds already lands at once.
+    // A page with nothing on screen yet shows the top of a long list while the whole is read (a
+    // list another page holds lands at once). The whole is asked for once the top landed: the
+    // selected record's read, which its landing asks for, then comes before it on the database
+    // thread.
     if (m_model->rowCount() == 0 && awaitingRows() && !RecordLoader::isHeld(recordQuery, dataVersion)) {
         co_await showHead(recordQuery, generation);
         if (!self || generation != self->m_loadGeneration)
@@ -140,11 +140,10 @@ QCoro::Task<void> RecordListSource::showHead(RecordQuery query, quint64 generati
     } catch (const std::exception&) {
         co_return; // the whole list's load says what went wrong
     }
-    // Only while its load is the latest and has not landed, on an empty list; a shorter head is
-    // the whole list, which lands with the load.
-    if (!self || generation != self->m_loadGeneration || self->m_landed.generation == generation ||
-        self->m_reorderBusy || self->m_model->rowCount() > 0 || head.size() < kHeadRows ||
-        !self->m_selectOnLoad.isNull())
+    // Only while its load is the latest, on an empty list; a shorter head is the whole list, which
+    // lands with the load.
+    if (!self || generation != self->m_loadGeneration || self->m_reorderBusy ||
+        self->m_model->rowCount() > 0 || head.size() < kHeadRows || !self->m_selectOnLoad.isNull())
         co_return;
     self->applyHead(std::move(head));
 }
