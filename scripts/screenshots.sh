@@ -132,7 +132,7 @@ for skin in 0 1 2; do
         "click 搜索名称/账号/网址" "type 没有这样的记录" "wait 没有找到匹配的密码" \
         "shot $out/record_search_without_match_$skin.png" "key Ctrl+A" "key Backspace" \
         "click 社交" "wait 这个分类还没有密码" "shot $out/record_category_empty_$skin.png" "click 全部" \
-        "page 4" "shot $out/record_page_liked_$skin.png"
+        "page 4" "wait GitHub" "shot $out/record_page_liked_$skin.png"
 done
 # The spreadsheet entries of the "more" menu, and an import caught while it runs: a workbook large
 # enough that the progress count is still on screen when the picture is taken (Debian's python3 with
